@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <optional>
 
+#include "console/console.hpp"
 #include "tariff/tariff.hpp"
 
 int main()
 {
+    constexpr char program[] = "tax-lines";
     // This report's own quadratic coefficients: the tariff's 9.8014e-6 and
     // 2.1616e-6 cut after four significant digits.
     constexpr double zone2_quadratic_cut = 9.801e-6;
@@ -16,8 +18,16 @@ int main()
     double net = 0.0;
 
     std::printf("Bitte gebe Ihr Bruttoeinkommen ein:\n");
+    // The prompt must be seen before the program waits, also through a pipe.
+    if (!console::written(program)) {
+        return 1;
+    }
+    const int converted = std::scanf("%le", &amount);
+    if (console::read_failed(program)) {
+        return 1;
+    }
     // Nothing readable gets no answer.
-    if (std::scanf("%le", &amount) != 1) {
+    if (converted != 1) {
         return 0;
     }
 
@@ -26,7 +36,7 @@ int main()
     if (amount < tariff::zone1_upper) {
         net = amount - 0.0;
         std::printf("Brutto = %.2f\nSteuerbetrag= 0\nNetto= %.2f\n", amount, net);
-        return 0;
+        return console::finish(program);
     }
     if (amount < tariff::zone2_upper) {
         const double d = amount - tariff::zone2_anchor;
@@ -50,5 +60,5 @@ int main()
     net = amount - tax;
 
     std::printf("Brutto=%.2f\nSteuerbetrag=%i\nNetto=%.2f\n", amount, *whole_tax, net);
-    return 0;
+    return console::finish(program);
 }

@@ -2,18 +2,28 @@
 #include <cstdio>
 #include <optional>
 
+#include "console/console.hpp"
 #include "tariff/tariff.hpp"
 
 int main()
 {
+    constexpr char program[] = "tax-sentence";
     double amount = 0.0;
     double tax = 0.0;
     double remainder = 0.0;
     std::optional<std::int32_t> whole_tax = std::nullopt;
 
     std::puts("Wie hoch ist ihr zu versteuernder Einkommen? ");
+    // The prompt must be seen before the program waits, also through a pipe.
+    if (!console::written(program)) {
+        return 1;
+    }
+    const int converted = std::scanf("%lf", &amount);
+    if (console::read_failed(program)) {
+        return 1;
+    }
     // Nothing readable is an amount of 0, which gets no answer.
-    if (std::scanf("%lf", &amount) != 1) {
+    if (converted != 1) {
         return 0;
     }
 
@@ -39,7 +49,7 @@ int main()
     // A tax beyond the 32-bit range is as untaxable as a negative amount.
     if (!whole_tax) {
         std::puts("Ungültiger Eintrag. ");
-        return 0;
+        return console::finish(program);
     }
     tax = static_cast<double>(*whole_tax);
     remainder = amount - tax;
@@ -51,5 +61,5 @@ int main()
                     tax,
                     remainder);
     }
-    return 0;
+    return console::finish(program);
 }

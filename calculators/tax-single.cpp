@@ -3,18 +3,29 @@
 #include <cstdio>
 #include <optional>
 
+#include "console/console.hpp"
 #include "tariff/tariff.hpp"
 
 int main()
 {
+    constexpr char program[] = "tax-single";
     float amount = 0.0f;
     std::int32_t tax = 0;
     std::optional<std::int32_t> whole_tax = std::nullopt;
 
     std::puts("Bitte geben sie ihr Bruttoeinkommen ein:");
+    // The prompt must be seen before the program waits, also through a pipe.
+    if (!console::written(program)) {
+        return 1;
+    }
     // "%f" rounds the text straight to single precision, never by way of a
-    // double. Nothing readable gets no answer.
-    if (std::scanf("%f", &amount) != 1) {
+    // double.
+    const int converted = std::scanf("%f", &amount);
+    if (console::read_failed(program)) {
+        return 1;
+    }
+    // Nothing readable gets no answer.
+    if (converted != 1) {
         return 0;
     }
 
@@ -23,7 +34,7 @@ int main()
                     "Steuerbetrag ist %d€ \n",
                     static_cast<double>(amount),
                     tax);
-        return 0;
+        return console::finish(program);
     }
 
     // Each distance is taken in single precision, as the amount is held, and
@@ -60,5 +71,5 @@ int main()
                 static_cast<double>(net),
                 tax,
                 static_cast<double>(amount));
-    return 0;
+    return console::finish(program);
 }

@@ -1,8 +1,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "console/console.hpp"
+
 int main()
 {
+    constexpr char program[] = "count-by-ten";
     std::int32_t a = 0;
     std::int32_t weiter = 0;
 
@@ -11,5 +14,5 @@ int main()
         weiter += 1;
         a += 10;
     }
-    return 0;
+    return console::finish(program);
 }

@@ -1,8 +1,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "console/console.hpp"
+
 int main()
 {
+    constexpr char program[] = "hello-loops";
     std::int32_t first = 0;
     std::int32_t second = 0;
 
@@ -14,5 +17,5 @@ int main()
         std::puts("Hello Loop!");
         second += 1;
     }
-    return 0;
+    return console::finish(program);
 }

@@ -1,6 +1,14 @@
+#include <cstdio>
+#include <fstream>
+#include <spawn.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "harness.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -9,6 +17,12 @@ const std::string prompt = "Hallo, was ist deine Tutoriumsnummer? ";
 std::string answer(const std::string& group)
 {
     return prompt + "Sie sind im Tutorium Nr. " + group + ".";
+}
+
+// `head`, then `count` times `digit`, then `tail`.
+std::string numeral(const char* head, std::size_t count, char digit, const char* tail)
+{
+    return std::string(head).append(count, digit).append(tail);
 }
 
 using GroupPrompt = ProgramTest;
@@ -61,5 +75,72 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"far_below", "-99999999999999999999\n", answer("-2147483648")},
                     Row{"leading_zeros", "000000000000000000000000000042\n", answer("34")}),
     row_name);
+
+// A numeral of any length is read to its end, as "%i" reads it.
+INSTANTIATE_TEST_SUITE_P(
+    LongNumerals,
+    GroupPrompt,
+    testing::Values(
+        Row{"octal_after_5000_zeros", numeral("", 5000, '0', "42\n"), answer("34")},
+        Row{"negative_after_5000_zeros", numeral("-", 5000, '0', "1\n"), answer("-1")},
+        Row{"hexadecimal_after_5000_zeros", numeral("0x", 5000, '0', "1A\n"), answer("26")},
+        Row{"decimal_5000_digits", numeral("", 5000, '9', "\n"), answer("2147483647")},
+        Row{"negative_5000_digits", numeral("-", 5000, '9', "\n"), answer("-2147483648")},
+        Row{"octal_stops_at_9", numeral("", 5000, '0', "19\n"), answer("1")}),
+    row_name);
+
+// Every digit passes through the program and none is kept: after 64 MiB of
+// zeros, piped in while the program reads, it holds under 16 MiB, and the 7
+// that ends the numeral is still read. The peak is the program's own since it
+// started, which the kernel keeps while the program waits for more input.
+TEST(GroupPromptMemory, LongNumeralInBoundedMemory)
+{
+    int keyboard[2] = {-1, -1};
+    ASSERT_EQ(0, pipe(keyboard));
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(nullptr, out);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, keyboard[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fileno(out), STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, keyboard[1]);
+    char* argv[] = {const_cast<char*>(GROUP_PROMPT), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(0, posix_spawn(&pid, GROUP_PROMPT, &actions, nullptr, argv, environ));
+    posix_spawn_file_actions_destroy(&actions);
+
+    const std::string zeros(1 << 20, '0');
+    for (int megabyte = 0; megabyte < 64; ++megabyte) {
+        ASSERT_EQ(static_cast<ssize_t>(zeros.size()),
+                  write(keyboard[1], zeros.data(), zeros.size()));
+    }
+    // Waits until the program has taken every zero out of the pipe.
+    int unread = 1;
+    while (ioctl(keyboard[0], FIONREAD, &unread) == 0 && unread > 0) {
+        usleep(1000);
+    }
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    long peak_kib = -1;
+    for (std::string field; status >> field;) {
+        if (field == "VmHWM:") {
+            status >> peak_kib;
+        }
+    }
+    ASSERT_EQ(2, write(keyboard[1], "7\n", 2));
+    close(keyboard[1]);
+    close(keyboard[0]);
+    int wait_status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &wait_status, 0));
+
+    EXPECT_GT(peak_kib, 0);
+    EXPECT_LT(peak_kib, 16 * 1024);
+    EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
+    std::rewind(out);
+    char answer_text[128] = "";
+    const std::size_t count = std::fread(answer_text, 1, sizeof answer_text - 1, out);
+    EXPECT_EQ(answer("7"), std::string(answer_text, count));
+    std::fclose(out);
+}
 
 } // namespace

@@ -12,11 +12,26 @@ struct Outcome {
     int status = -1; // the exit status, or -1 if the program did not exit normally
 };
 
+// Where the program's standard input comes from: the test's text, or one
+// that cannot be read.
+enum class In { text, directory, closed };
+
+// Where its standard output goes: a file the test reads back, or one that
+// takes nothing (the broken pipe with SIGPIPE ignored, so that the write
+// fails instead of killing the program).
+enum class Out { file, full_device, closed, broken_pipe };
+
+struct Streams {
+    In in = In::text;
+    Out out = Out::file;
+};
+
 // Runs `program` with `input` as the whole of its standard input; each entry
 // of `environment` ("NAME=value") is added to the test's own environment.
 Outcome run_program(const std::string& program,
                     const std::string& input,
-                    const std::vector<std::string>& environment = {});
+                    const std::vector<std::string>& environment = {},
+                    Streams streams = {});
 
 // One row of a program's table: what is typed, and every byte the program
 // must write in answer.
