@@ -70,7 +70,8 @@ class Prompt : public testing::TestWithParam<std::tuple<Session, Screen>> {};
 // C library flushes a terminal's output whenever it reads from a terminal.
 TEST_P(Prompt, AppearsBeforeAnythingIsTyped)
 {
-    const auto& [session, kind] = GetParam();
+    const Session& session = std::get<0>(GetParam());
+    const Screen kind = std::get<1>(GetParam());
 
     int master = -1; // where the test reads what the program writes
     int slave = -1;  // the program's standard output and error

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Usage: hardening.sh FORTIFIED BIN_DIR
+# Checks each program as Debian's hardening=+all would build it: position-
+# independent, relocations read-only after start-up (RELRO) and all bound at
+# start-up (BIND_NOW); printf fortified (__printf_chk) where the build
+# fortifies it (FORTIFIED is yes); a stack protector where a local is written
+# through a pointer or a local array lives.
+set -euo pipefail
+fortified=$1
+bin=$2
+
+status=0
+fail() {
+  echo "$1: $2" >&2
+  status=1
+}
+
+# program, then the library functions it must import
+expected=(
+  "tax-sentence printf __stack_chk_fail"
+  "tax-single printf __stack_chk_fail"
+  "tax-lines printf __stack_chk_fail"
+  "group-prompt printf __stack_chk_fail"
+  "count-by-ten printf"
+  "hello-loops"
+  "nested-break"
+)
+
+for row in "${expected[@]}"; do
+  read -r program needs <<<"$row"
+  file=$bin/$program
+  readelf -h "$file" | grep -Eq 'Type: +DYN' || fail "$program" "not position-independent"
+  readelf -d "$file" | grep -Eq 'FLAGS_1.*PIE' || fail "$program" "not a PIE executable"
+  readelf -lW "$file" | grep -q GNU_RELRO || fail "$program" "no RELRO segment"
+  readelf -d "$file" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$program" "not BIND_NOW"
+  imports=$(nm -D --undefined-only "$file" | awk '{ print $2 }' | sed 's/@.*//')
+  for need in $needs; do
+    if [ "$need" = printf ]; then
+      [ "$fortified" = yes ] || continue
+      need=__printf_chk
+    fi
+    grep -qx "$need" <<<"$imports" || fail "$program" "does not import $need"
+  done
+  if [ "$fortified" = yes ] && grep -Eqx '(f|s|sn|v)?printf' <<<"$imports"; then
+    fail "$program" "imports an unfortified printf"
+  fi
+done
+[ $status -eq 0 ] && echo "all programs hardened"
+exit $status
