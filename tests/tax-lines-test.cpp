@@ -59,6 +59,38 @@ INSTANTIATE_TEST_SUITE_P(
             prompt + taxed("4772223085.00", "2147483647", "2624739437.43")}),
     row_name);
 
+// The net shows the tax to the cent, so each row fails if one piece of the
+// arithmetic changes: a coefficient by one unit in its last written digit
+// (the cut 9.801e-6 and 2.161e-6 included), an anchor, or the double
+// precision of a distance or of the tax. Zone 1 takes the net as amount - 0,
+// which keeps the sign of -0.
+INSTANTIATE_TEST_SUITE_P(
+    Arithmetic,
+    TaxLines,
+    testing::Values(
+        Row{"zone2_coefficients", "14000\n", prompt + taxed("14000.00", "905", "13094.68")},
+        Row{"zone2_anchor_9168", "13036\n", prompt + taxed("13036.00", "688", "12347.84")},
+        Row{"zone2_distance_in_double", "9275.09\n", prompt + taxed("9275.09", "15", "9259.98")},
+        Row{"zone3_coefficients_and_anchor",
+            "34862\n",
+            prompt + taxed("34862.00", "6823", "28038.93")},
+        Row{"zone3_distance_in_double",
+            "14297.85\n",
+            prompt + taxed("14297.85", "976", "13321.75")},
+        Row{"zone4_coefficients", "120875\n", prompt + taxed("120875.00", "41986", "78888.40")},
+        Row{"zone4_tax_in_double",
+            "226574.56\n",
+            prompt + taxed("226574.56", "86380", "140194.14")},
+        Row{"zone5_coefficients",
+            "2767823\n",
+            prompt + taxed("2767823.00", "1228779", "1539043.33")},
+        // Measured from 265326 instead, the tax would be 642176.
+        Row{"zone5_reference_form",
+            "1464257.90\n",
+            prompt + taxed("1464257.90", "642175", "822082.53")},
+        Row{"zone1_minus_zero", "-0\n", prompt + untaxed("-0.00")}),
+    row_name);
+
 // No readable number, nan, infinity and a tax beyond 32 bits: nothing after
 // the prompt.
 INSTANTIATE_TEST_SUITE_P(NoAnswer,

@@ -50,6 +50,45 @@ INSTANTIATE_TEST_SUITE_P(
             prompt + sentence("1000000.00", "433259.00", "566741.00")}),
     row_name);
 
+// Each row fails if one piece of a formula changes: the precision of y or z
+// (double), an anchor (the upper limit before the zone, not its lower
+// limit), or a coefficient by one unit in its last written digit, up or down.
+// The taxes land within a cent of a whole euro, where such a change shows.
+INSTANTIATE_TEST_SUITE_P(
+    Arithmetic,
+    TaxSentence,
+    testing::Values(
+        Row{"zone2_y_in_double", "11161.27\n", prompt + sentence("11161.27", "317.00", "10844.27")},
+        Row{"zone2_anchor_9168", "13036\n", prompt + sentence("13036.00", "688.00", "12348.00")},
+        Row{"zone2_unit_10000", "12933\n", prompt + sentence("12933.00", "666.00", "12267.00")},
+        Row{"zone2_quadratic_up", "12277\n", prompt + sentence("12277.00", "529.00", "11748.00")},
+        Row{"zone2_quadratic_down", "9509.82\n", prompt + sentence("9509.82", "49.00", "9460.82")},
+        Row{"zone3_z_in_double",
+            "14675.51\n",
+            prompt + sentence("14675.51", "1066.00", "13609.51")},
+        Row{"zone3_anchor_14254", "34862\n", prompt + sentence("34862.00", "6823.00", "28039.00")},
+        Row{"zone3_quadratic_up", "53350\n", prompt + sentence("53350.00", "13640.00", "39710.00")},
+        Row{"zone3_quadratic_down",
+            "34785\n",
+            prompt + sentence("34785.00", "6798.00", "27987.00")},
+        Row{"zone3_base_up", "18460\n", prompt + sentence("18460.00", "2011.00", "16449.00")},
+        Row{"zone3_base_down", "39532.22\n", prompt + sentence("39532.22", "8406.00", "31126.22")},
+        Row{"zone4_deduction_up", "96876\n", prompt + sentence("96876.00", "31907.00", "64969.00")},
+        Row{"zone4_deduction_down",
+            "132214\n",
+            prompt + sentence("132214.00", "46748.00", "85466.00")},
+        Row{"zone5_deduction_up",
+            "2867483.74\n",
+            prompt + sentence("2867483.74", "1273627.00", "1593856.74")},
+        // Measured from 265326 instead, the tax would be 507550.
+        Row{"zone5_reference_form",
+            "1165090.40\n",
+            prompt + sentence("1165090.40", "507549.00", "657541.40")},
+        Row{"zone5_deduction_down",
+            "2536610.38\n",
+            prompt + sentence("2536610.38", "1124733.00", "1411877.38")}),
+    row_name);
+
 // An amount with cents between two whole-euro limits takes the next zone,
 // which gives the tax that continuity gives, and is not invalid.
 INSTANTIATE_TEST_SUITE_P(

@@ -88,6 +88,62 @@ INSTANTIATE_TEST_SUITE_P(
                         prompt + taxed("2624739072.000000", "2147483417", "4772222464.000000")}),
     row_name);
 
+// Each row fails if one piece of the arithmetic changes: an anchor (the
+// upper limit before the zone), a coefficient by one unit in its last
+// written digit, up or down, or the single precision of a distance, of the
+// tax as single or of the net. Distances below 2^25 and the net below 2^24
+// are exact in single precision, so only amounts beyond show their precision.
+INSTANTIATE_TEST_SUITE_P(
+    Arithmetic,
+    TaxSingle,
+    testing::Values(
+        Row{"zone2_anchor_9168", "13036\n", prompt + taxed("12348.000000", "688", "13036.000000")},
+        Row{"zone2_quadratic_up", "12277\n", prompt + taxed("11748.000000", "529", "12277.000000")},
+        Row{"zone2_quadratic_down",
+            "9803.97\n",
+            prompt + taxed("9710.969727", "93", "9803.969727")},
+        Row{"zone3_anchor_14254",
+            "34862\n",
+            prompt + taxed("28039.000000", "6823", "34862.000000")},
+        Row{"zone3_quadratic_up",
+            "53350\n",
+            prompt + taxed("39710.000000", "13640", "53350.000000")},
+        Row{"zone3_quadratic_down",
+            "34785\n",
+            prompt + taxed("27987.000000", "6798", "34785.000000")},
+        Row{"zone3_base_up", "18460\n", prompt + taxed("16449.000000", "2011", "18460.000000")},
+        Row{"zone3_base_down",
+            "39532.22\n",
+            prompt + taxed("31126.218750", "8406", "39532.218750")},
+        Row{"zone4_anchor_55960",
+            "226024\n",
+            prompt + taxed("139875.000000", "86149", "226024.000000")},
+        Row{"zone4_tax_at_anchor_up",
+            "132214\n",
+            prompt + taxed("85466.000000", "46748", "132214.000000")},
+        Row{"zone4_tax_at_anchor_down",
+            "96876\n",
+            prompt + taxed("64969.000000", "31907", "96876.000000")},
+        Row{"zone5_anchor_265326",
+            "3223284\n",
+            prompt + taxed("1789547.000000", "1433737", "3223284.000000")},
+        Row{"zone5_tax_at_anchor_up",
+            "3056781.54\n",
+            prompt + taxed("1697971.500000", "1358810", "3056781.500000")},
+        Row{"zone5_tax_at_anchor_down",
+            "2867483.74\n",
+            prompt + taxed("1593856.750000", "1273627", "2867483.750000")},
+        Row{"zone5_distance_in_single",
+            "54099080\n",
+            prompt + taxed("29771236.000000", "24327844", "54099080.000000")},
+        Row{"net_in_single",
+            "32000000\n",
+            prompt + taxed("17616740.000000", "14383259", "32000000.000000")},
+        Row{"tax_as_single_before_net",
+            "267468393\n",
+            prompt + taxed("147124352.000000", "120344038", "267468400.000000")}),
+    row_name);
+
 // No readable number, nan, and a tax beyond 32 bits: nothing after the prompt.
 INSTANTIATE_TEST_SUITE_P(NoAnswer,
                          TaxSingle,
