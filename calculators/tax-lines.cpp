@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -22,8 +23,10 @@ int main()
     if (!console::written(program)) {
         return 1;
     }
+    // A failed read must name its own cause, not one left from before.
+    errno = 0;
     const int converted = std::scanf("%le", &amount);
-    if (console::read_failed(program)) {
+    if (console::read_failed(program, converted)) {
         return 1;
     }
     // Nothing readable gets no answer.

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,10 +19,12 @@ int main()
     if (!console::written(program)) {
         return 1;
     }
+    // A failed read must name its own cause, not one left from before.
+    errno = 0;
     // "%f" rounds the text straight to single precision, never by way of a
     // double.
     const int converted = std::scanf("%f", &amount);
-    if (console::read_failed(program)) {
+    if (console::read_failed(program, converted)) {
         return 1;
     }
     // Nothing readable gets no answer.

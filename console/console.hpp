@@ -8,8 +8,7 @@
 // with exit status 1 and one line on standard error, never with a silent 0.
 namespace console {
 
-// Writes "<program>: <what>: <cause>". The cause is errno, as the failed read
-// or write left it: nothing the programs call after a failure changes it.
+// Writes "<program>: <what>: <cause>", the cause being what errno holds.
 inline void report(const char* program, const char* what)
 {
     std::fprintf(stderr, "%s: %s: %s\n", program, what, std::strerror(errno));
@@ -34,15 +33,25 @@ inline int finish(const char* program)
     return written(program) ? 0 : 1;
 }
 
-// True, after the read-error line, when reading standard input failed, also
-// after part of a number had been read. The end of input and text that is
-// not a number are no failure.
-inline bool read_failed(const char* program)
+// True, after the read-error line, when reading standard input failed.
+// `result` is what the read returned. A failure sets the stream's error
+// indicator, also after part of a number had been read; or the read returns
+// EOF before the end of the input, as scanf does when it has no memory left
+// for a long numeral. The end of input and text that is not a number are no
+// failure. Set errno to 0 before the read: a cause the read did not leave is
+// then not named.
+inline bool read_failed(const char* program, int result)
 {
-    if (!std::ferror(stdin)) {
+    if (!std::ferror(stdin) && !(result == EOF && !std::feof(stdin))) {
         return false;
     }
-    report(program, "read error");
+    // Converting the part of a numeral read before the failure may set ERANGE,
+    // which no read sets: the failure's own cause is then lost.
+    if (errno == 0 || errno == ERANGE) {
+        std::fprintf(stderr, "%s: read error\n", program);
+    } else {
+        report(program, "read error");
+    }
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
@@ -27,7 +28,10 @@ int main()
     // number beyond the 32-bit range undefined and keeps every digit in
     // memory: blanks are skipped, a sign may follow, then "0x" or "0X" makes
     // the number hexadecimal and a leading 0 octal. Reading stops at the first
-    // character that does not belong to the number; nothing more is read.
+    // character that does not belong to the number, which is put back, so that
+    // an input shared with what runs next is left where "%i" leaves it. A
+    // failed read must name its own cause, not one left from before.
+    errno = 0;
     int c = std::getchar();
     while (c != EOF && std::isspace(c)) {
         c = std::getchar();
@@ -55,8 +59,11 @@ int main()
         }
         c = std::getchar();
     }
-    if (console::read_failed(program)) {
+    if (console::read_failed(program, c)) {
         return 1;
+    }
+    if (c != EOF) {
+        std::ungetc(c, stdin);
     }
     if (negative) {
         group = static_cast<std::int32_t>(-magnitude);

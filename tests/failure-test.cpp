@@ -89,4 +89,87 @@ INSTANTIATE_TEST_SUITE_P(
                         Failure{"closed", {In::closed, Out::file}, "Bad file descriptor"})),
     case_name);
 
+// A read that fails after part of a number: the pipe holds the text and
+// stays open, so that the read after it fails. The line names the read's own
+// cause; where converting the part already read has overwritten it (an
+// amount out of range sets ERANGE), it names none.
+struct PartialRead {
+    const char* name;
+    const Program& program;
+    std::string typed;
+    std::string cause; // empty where the cause is lost
+};
+
+void PrintTo(const PartialRead& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+std::string partial_read_name(const testing::TestParamInfo<PartialRead>& info)
+{
+    return info.param.name;
+}
+
+class ReadFailsMidNumber : public testing::TestWithParam<PartialRead> {};
+
+TEST_P(ReadFailsMidNumber, ExitsWithOneAfterThePrompt)
+{
+    const PartialRead& row = GetParam();
+    const Outcome run = run_program(row.program.path, row.typed, {}, {In::drained_pipe, Out::file});
+
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(row.program.prompt, run.out);
+    EXPECT_EQ(std::string(row.program.name) + ": read error" +
+                  (row.cause.empty() ? "" : ": " + row.cause) + "\n",
+              run.err);
+}
+
+const std::string again = "Resource temporarily unavailable";
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryReader,
+    ReadFailsMidNumber,
+    testing::Values(PartialRead{"tax_sentence_amount", writers[0], "30000", again},
+                    PartialRead{"tax_sentence_overflow", writers[0], "1e999", ""},
+                    PartialRead{"tax_single_amount", writers[1], "30000", again},
+                    PartialRead{"tax_single_underflow", writers[1], "1e-40", ""},
+                    PartialRead{"tax_lines_amount", writers[2], "30000", again},
+                    PartialRead{"tax_lines_overflow", writers[2], "1e999", ""},
+                    PartialRead{"group_prompt_number", writers[3], "12", again}),
+    partial_read_name);
+
+std::string calculator_name(const testing::TestParamInfo<Program>& info)
+{
+    return program_name(info.param);
+}
+
+class OutOfMemory : public testing::TestWithParam<Program> {};
+
+// scanf keeps every character of a numeral. When memory for it runs out, it
+// returns EOF before the end of the input: a failed read, not an input with
+// nothing to answer.
+TEST_P(OutOfMemory, ExitsWithOneAfterThePrompt)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+#endif
+    const Program& program = GetParam();
+    constexpr long limit = 16L << 20;
+    const std::string numeral(2 * limit, '1');
+    const Outcome run = run_program(program.path, numeral, {}, {In::text, Out::file, limit});
+
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(program.prompt, run.out);
+    EXPECT_EQ(std::string(program.name) + ": read error: Cannot allocate memory\n", run.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCalculator,
+                         OutOfMemory,
+                         testing::ValuesIn(writers, writers + 3),
+                         calculator_name);
+
 } // namespace

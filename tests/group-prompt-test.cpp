@@ -33,7 +33,7 @@ TEST_P(GroupPrompt, WritesExactly)
 }
 
 // "%i" takes the base from the prefix and stops at the first character that
-// does not belong to the number.
+// does not belong to the number, which it leaves unread.
 INSTANTIATE_TEST_SUITE_P(
     Bases,
     GroupPrompt,
@@ -41,13 +41,16 @@ INSTANTIATE_TEST_SUITE_P(
                         "7\n",
                         "Hallo, was ist deine Tutoriumsnummer? Sie sind im Tutorium Nr. 7."},
                     Row{"octal", "010\n", answer("8")},
-                    Row{"octal_stops_at_8", "08\n", answer("0")},
+                    Row{"octal_stops_at_8", "08\n", answer("0"), "8\n"},
                     Row{"hexadecimal", "0x1A\n", answer("26")},
                     Row{"hexadecimal_capital_x", "0X1a\n", answer("26")},
                     Row{"negative", "-3\n", answer("-3")},
                     Row{"negative_hexadecimal", "-0x10\n", answer("-16")},
                     Row{"plus_sign", "+5\n", answer("5")},
-                    Row{"letters_after", "12abc\n", answer("12")},
+                    Row{"letters_after", "12abc\nrest\n", answer("12"), "abc\nrest\n"},
+                    Row{"newline_after", "7\nfoo", answer("7"), "\nfoo"},
+                    Row{"blank_after", "  42 x", answer("42"), " x"},
+                    Row{"hexadecimal_stops_at_g", "0x1g", answer("1"), "g"},
                     Row{"exponent_not_read", "1e3\n", answer("1")},
                     Row{"blank_lines_first", "\n \n\t 42\n", answer("42")},
                     Row{"no_final_newline", "42", answer("42")}),
@@ -58,8 +61,10 @@ INSTANTIATE_TEST_SUITE_P(NothingRead,
                          GroupPrompt,
                          testing::Values(Row{"end_of_input", "", answer("0")},
                                          Row{"word", "sieben\n", answer("0")},
-                                         Row{"sign_alone", "- 5\n", answer("0")},
-                                         Row{"prefix_alone", "0x\n", answer("0")}),
+                                         Row{"sign_alone", "- 5\n", answer("0"), " 5\n"},
+                                         Row{"two_signs", "+-1", answer("0"), "-1"},
+                                         Row{"prefix_alone", "0x\n", answer("0"), "\n"},
+                                         Row{"prefix_then_g", "0xg", answer("0"), "g"}),
                          row_name);
 
 // A number beyond the 32-bit range is answered with the nearest 32-bit value.

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,69 +69,89 @@ Outcome run_program(const std::string& program,
     // A descriptor that fails as the stream asks; -1 where none is needed.
     int failing_in = -1;
     int failing_out = -1;
+    int pipe_writer = -1; // held open until the program has ended
     if (streams.in == In::directory) {
-        failing_in = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        failing_in = open("/", O_RDONLY | O_DIRECTORY);
+    }
+    if (streams.in == In::drained_pipe) {
+        int ends[2] = {-1, -1};
+        if (pipe(ends) == 0) {
+            const ssize_t count = write(ends[1], input.data(), input.size());
+            EXPECT_EQ(static_cast<ssize_t>(input.size()), count);
+            fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+            failing_in = ends[0];
+            pipe_writer = ends[1];
+        }
     }
     if (streams.out == Out::full_device) {
-        failing_out = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        failing_out = open("/dev/full", O_WRONLY);
     }
     if (streams.out == Out::broken_pipe) {
         int ends[2] = {-1, -1};
-        if (pipe2(ends, O_CLOEXEC) == 0) {
+        if (pipe(ends) == 0) {
             close(ends[0]);
             failing_out = ends[1];
         }
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(
-        &actions, failing_in >= 0 ? failing_in : fileno(in), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(
-        &actions, failing_out >= 0 ? failing_out : fileno(out), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fileno(err), STDERR_FILENO);
-    if (streams.in == In::closed) {
-        posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
-    }
-    if (streams.out == Out::closed) {
-        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
-    }
-
     // The tests ignore SIGPIPE, so that a program that ends early cannot end
     // them; a program sees it ignored only where its case asks for that.
     std::signal(SIGPIPE, SIG_IGN);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    if (streams.out != Out::broken_pipe) {
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    }
-
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (failing_in >= 0) {
-        close(failing_in);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (streams.out != Out::broken_pipe) {
+            std::signal(SIGPIPE, SIG_DFL);
+        }
+        if (streams.memory_limit > 0) {
+            const rlimit limit{static_cast<rlim_t>(streams.memory_limit),
+                               static_cast<rlim_t>(streams.memory_limit)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        dup2(failing_in >= 0 ? failing_in : fileno(in), STDIN_FILENO);
+        dup2(failing_out >= 0 ? failing_out : fileno(out), STDOUT_FILENO);
+        dup2(fileno(err), STDERR_FILENO);
+        if (streams.in == In::closed) {
+            close(STDIN_FILENO);
+        }
+        if (streams.out == Out::closed) {
+            close(STDOUT_FILENO);
+        }
+        for (const int descriptor : {failing_in, failing_out, pipe_writer}) {
+            if (descriptor > STDERR_FILENO) {
+                close(descriptor);
+            }
+        }
+        execve(program.c_str(), argv, envp.data());
+        _exit(127);
     }
-    if (failing_out >= 0) {
-        close(failing_out);
+    for (const int descriptor : {failing_in, failing_out}) {
+        if (descriptor >= 0) {
+            close(descriptor);
+        }
     }
 
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(errno);
     } else {
         int wait_status = 0;
         if (waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
             run.status = WEXITSTATUS(wait_status);
         }
+        if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 127) {
+            ADD_FAILURE() << "cannot start " << program;
+        }
+        // The program shared the input file's offset, and left it where it
+        // stopped reading.
+        const off_t offset = lseek(fileno(in), 0, SEEK_CUR);
+        if (offset >= 0 && static_cast<std::size_t>(offset) <= input.size()) {
+            run.unread = input.substr(static_cast<std::size_t>(offset));
+        }
         run.out = contents(out);
         run.err = contents(err);
+    }
+    if (pipe_writer >= 0) {
+        close(pipe_writer);
     }
     std::fclose(in);
     std::fclose(out);
@@ -155,4 +175,12 @@ void expect_row(const std::string& program, const Row& row)
     EXPECT_EQ(row.expected, run.out);
     EXPECT_EQ(0, run.status);
     EXPECT_EQ("", run.err);
+    if (row.unread) {
+#ifdef __GLIBC__
+        EXPECT_EQ(*row.unread, run.unread) << "the input is not left where scanf leaves it";
+#else
+        GTEST_SKIP() << "only the GNU C library leaves a shared input file's offset, at exit, "
+                        "just after what was read";
+#endif
+    }
 }

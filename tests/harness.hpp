@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,14 @@
 struct Outcome {
     std::string out;
     std::string err;
-    int status = -1; // the exit status, or -1 if the program did not exit normally
+    int status = -1;    // the exit status, or -1 if the program did not exit normally
+    std::string unread; // the input after where the program left its offset
 };
 
-// Where the program's standard input comes from: the test's text, or one
-// that cannot be read.
-enum class In { text, directory, closed };
+// Where the program's standard input comes from: the test's text in a file,
+// one that cannot be read, or a pipe that holds the test's text and stays
+// open without more, so that the read after the text fails (EAGAIN).
+enum class In { text, directory, closed, drained_pipe };
 
 // Where its standard output goes: a file the test reads back, or one that
 // takes nothing (the broken pipe with SIGPIPE ignored, so that the write
@@ -24,6 +27,7 @@ enum class Out { file, full_device, closed, broken_pipe };
 struct Streams {
     In in = In::text;
     Out out = Out::file;
+    long memory_limit = 0; // the program's address space in bytes; 0 for no limit
 };
 
 // Runs `program` with `input` as the whole of its standard input; each entry
@@ -33,12 +37,14 @@ Outcome run_program(const std::string& program,
                     const std::vector<std::string>& environment = {},
                     Streams streams = {});
 
-// One row of a program's table: what is typed, and every byte the program
-// must write in answer.
+// One row of a program's table: what is typed, every byte the program must
+// write in answer, and, where given, the input it must leave unread for what
+// runs next on the same input file.
 struct Row {
     std::string name;
     std::string input;
     std::string expected;
+    std::optional<std::string> unread = std::nullopt;
 };
 
 // Names each instance of a table after its row.
@@ -47,8 +53,8 @@ std::string row_name(const testing::TestParamInfo<Row>& info);
 // Shows a row in a failure by its name and input.
 void PrintTo(const Row& row, std::ostream* os);
 
-// The row's input gives exactly the row's output, exit status 0 and nothing
-// on standard error (where a sanitizer would report).
+// The row's input gives exactly the row's output, exit status 0, nothing on
+// standard error (where a sanitizer would report) and the row's unread input.
 void expect_row(const std::string& program, const Row& row);
 
 class ProgramTest : public testing::TestWithParam<Row> {};

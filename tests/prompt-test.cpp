@@ -1,5 +1,6 @@
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -20,6 +21,7 @@ constexpr std::chrono::seconds patience{5};
 
 struct Session {
     const char* name;
+    const char* command;
     const char* program;
     std::string prompt;
     std::string typed;
@@ -62,25 +64,28 @@ std::string session_name(const testing::TestParamInfo<std::tuple<Session, Screen
     return std::string(std::get<0>(info.param).name) + "_" + screen;
 }
 
-class Prompt : public testing::TestWithParam<std::tuple<Session, Screen>> {};
+// A program running with its standard output on a terminal or a pipe that
+// the test reads (`screen`) and its standard input a pipe that the test
+// writes (`keyboard`).
+struct Running {
+    pid_t pid = -1;
+    int screen = -1;
+    int keyboard = -1;
+};
 
-// The program writes to a pseudo-terminal, as it would for a person, or to a
-// pipe, and reads from a pipe. The prompt must appear before anything is
-// typed. Reading from the terminal itself would not show a missing flush: the
-// C library flushes a terminal's output whenever it reads from a terminal.
-TEST_P(Prompt, AppearsBeforeAnythingIsTyped)
+// Starts `program`. Its standard error goes to `errors`, or to the screen
+// where that is -1. Reading from the terminal itself would not show a missing
+// flush: the C library flushes a terminal's output whenever it reads from a
+// terminal.
+void start(const char* program, Screen kind, int errors, Running& running)
 {
-    const Session& session = std::get<0>(GetParam());
-    const Screen kind = std::get<1>(GetParam());
-
-    int master = -1; // where the test reads what the program writes
-    int slave = -1;  // the program's standard output and error
+    int slave = -1; // the program's side of the screen
     if (kind == Screen::terminal) {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(0, grantpt(master));
-        ASSERT_EQ(0, unlockpt(master));
-        slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        running.screen = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(running.screen, 0);
+        ASSERT_EQ(0, grantpt(running.screen));
+        ASSERT_EQ(0, unlockpt(running.screen));
+        slave = open(ptsname(running.screen), O_RDWR | O_NOCTTY);
         ASSERT_GE(slave, 0);
         // Raw, so that the bytes arrive as written: no newline becomes "\r\n".
         termios mode{};
@@ -90,80 +95,146 @@ TEST_P(Prompt, AppearsBeforeAnythingIsTyped)
     } else {
         int ends[2] = {-1, -1};
         ASSERT_EQ(0, pipe(ends));
-        master = ends[0];
+        running.screen = ends[0];
         slave = ends[1];
     }
 
     int keyboard[2] = {-1, -1};
     ASSERT_EQ(0, pipe(keyboard));
 
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::signal(SIGPIPE, SIG_DFL);
+    running.pid = fork();
+    ASSERT_GE(running.pid, 0);
+    if (running.pid == 0) {
+        // Where the screen is a pipe that its reader leaves, the program's
+        // write must fail rather than end it.
+        std::signal(SIGPIPE, errors >= 0 && kind == Screen::pipe ? SIG_IGN : SIG_DFL);
         setsid();
         dup2(keyboard[0], STDIN_FILENO);
         dup2(slave, STDOUT_FILENO);
-        dup2(slave, STDERR_FILENO);
+        dup2(errors >= 0 ? errors : slave, STDERR_FILENO);
         close(keyboard[0]);
         close(keyboard[1]);
         close(slave);
-        close(master);
-        execl(session.program, session.program, static_cast<char*>(nullptr));
+        close(running.screen);
+        execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(slave);
     close(keyboard[0]);
+    running.keyboard = keyboard[1];
+}
+
+// Types `text`. A program that has already ended must fail the test, not
+// kill it.
+void type(const Running& running, const std::string& text)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    const ssize_t written = write(running.keyboard, text.data(), text.size());
+    EXPECT_EQ(static_cast<ssize_t>(text.size()), written);
+    close(running.keyboard);
+}
+
+class Prompt : public testing::TestWithParam<std::tuple<Session, Screen>> {};
+
+// The prompt must appear before anything is typed, on a person's terminal
+// and through a pipe.
+TEST_P(Prompt, AppearsBeforeAnythingIsTyped)
+{
+    const auto& [session, kind] = GetParam();
+    Running running;
+    start(session.program, kind, -1, running);
+    ASSERT_FALSE(HasFatalFailure());
 
     std::string screen;
-    read_screen(master, screen, Clock::now() + patience, [&] {
+    read_screen(running.screen, screen, Clock::now() + patience, [&] {
         return screen.size() >= session.prompt.size();
     });
     EXPECT_EQ(session.prompt, screen) << "the prompt did not appear before input";
 
-    // A program that has already ended must fail the test, not kill it.
-    std::signal(SIGPIPE, SIG_IGN);
-    const ssize_t written = write(keyboard[1], session.typed.data(), session.typed.size());
-    EXPECT_EQ(static_cast<ssize_t>(session.typed.size()), written);
-    close(keyboard[1]);
-
-    read_screen(master, screen, Clock::now() + patience, [] { return false; });
-    close(master);
+    type(running, session.typed);
+    read_screen(running.screen, screen, Clock::now() + patience, [] { return false; });
+    close(running.screen);
 
     int status = 0;
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_EQ(running.pid, waitpid(running.pid, &status, 0));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(session.prompt + session.answer, screen);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryInteractiveProgram,
-    Prompt,
-    testing::Combine(
-        testing::Values(
-            Session{"group_prompt",
-                    GROUP_PROMPT,
-                    "Hallo, was ist deine Tutoriumsnummer? ",
-                    "7\n",
-                    "Sie sind im Tutorium Nr. 7."},
-            Session{"tax_sentence",
-                    TAX_SENTENCE,
-                    "Wie hoch ist ihr zu versteuernder Einkommen? \n",
-                    "30000\n",
-                    "Bei einem Bruttoeinkommen von 30000.00 € muss man 5275.00 € versteuern und "
-                    "somit bleibt vom Gehalt 24725.00 € übrig. \n"},
-            Session{"tax_single",
-                    TAX_SINGLE,
-                    "Bitte geben sie ihr Bruttoeinkommen ein:\n",
-                    "10000\n",
-                    "Ihr Nettoeinkommen: 9877.000000€, Ihr Steuerbetrag: 123€, Ihr "
-                    "Bruttoeinkommen: 10000.000000€.\n "},
-            Session{"tax_lines",
-                    TAX_LINES,
-                    "Bitte gebe Ihr Bruttoeinkommen ein:\n",
-                    "10000\n",
-                    "Brutto=10000.00\nSteuerbetrag=123\nNetto=9876.74\n"}),
-        testing::Values(Screen::terminal, Screen::pipe)),
-    session_name);
+class LostAnswer : public testing::TestWithParam<std::tuple<Session, Screen>> {};
+
+// The screen goes away after the prompt has arrived: the terminal is closed
+// or the pipe's reader leaves. The answer is then lost, and that is an error.
+// A terminal takes line output at each newline, so for an answer that ends
+// in one only the stream's error indicator remembers the failure.
+TEST_P(LostAnswer, ExitsWithOneAndSaysWhy)
+{
+    const auto& [session, kind] = GetParam();
+    std::FILE* errors = std::tmpfile();
+    ASSERT_NE(nullptr, errors);
+    Running running;
+    start(session.program, kind, fileno(errors), running);
+    ASSERT_FALSE(HasFatalFailure());
+
+    std::string screen;
+    read_screen(running.screen, screen, Clock::now() + patience, [&] {
+        return screen.size() >= session.prompt.size();
+    });
+    EXPECT_EQ(session.prompt, screen);
+    close(running.screen);
+    type(running, session.typed);
+
+    int status = 0;
+    ASSERT_EQ(running.pid, waitpid(running.pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    std::rewind(errors);
+    char line[256] = "";
+    const std::size_t count = std::fread(line, 1, sizeof line - 1, errors);
+    std::fclose(errors);
+    const char* cause = kind == Screen::terminal ? "Input/output error" : "Broken pipe";
+    EXPECT_EQ(std::string(session.command) + ": write error: " + cause + "\n",
+              std::string(line, count));
+}
+
+const Session sessions[] = {
+    {"group_prompt",
+     "group-prompt",
+     GROUP_PROMPT,
+     "Hallo, was ist deine Tutoriumsnummer? ",
+     "7\n",
+     "Sie sind im Tutorium Nr. 7."},
+    {"tax_sentence",
+     "tax-sentence",
+     TAX_SENTENCE,
+     "Wie hoch ist ihr zu versteuernder Einkommen? \n",
+     "30000\n",
+     "Bei einem Bruttoeinkommen von 30000.00 € muss man 5275.00 € versteuern und "
+     "somit bleibt vom Gehalt 24725.00 € übrig. \n"},
+    {"tax_single",
+     "tax-single",
+     TAX_SINGLE,
+     "Bitte geben sie ihr Bruttoeinkommen ein:\n",
+     "10000\n",
+     "Ihr Nettoeinkommen: 9877.000000€, Ihr Steuerbetrag: 123€, Ihr "
+     "Bruttoeinkommen: 10000.000000€.\n "},
+    {"tax_lines",
+     "tax-lines",
+     TAX_LINES,
+     "Bitte gebe Ihr Bruttoeinkommen ein:\n",
+     "10000\n",
+     "Brutto=10000.00\nSteuerbetrag=123\nNetto=9876.74\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryInteractiveProgram,
+                         Prompt,
+                         testing::Combine(testing::ValuesIn(sessions),
+                                          testing::Values(Screen::terminal, Screen::pipe)),
+                         session_name);
+
+INSTANTIATE_TEST_SUITE_P(EveryInteractiveProgram,
+                         LostAnswer,
+                         testing::Combine(testing::ValuesIn(sessions),
+                                          testing::Values(Screen::terminal, Screen::pipe)),
+                         session_name);
 
 } // namespace

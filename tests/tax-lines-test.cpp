@@ -109,7 +109,15 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"exponent", "3e4\n", prompt + taxed("30000.00", "5275", "24724.31")},
         Row{"plus_sign", "+30000\n", prompt + taxed("30000.00", "5275", "24724.31")},
         Row{"blank_lines_first", "\n\n 30000\n", prompt + taxed("30000.00", "5275", "24724.31")},
-        Row{"no_final_newline", "30000", prompt + taxed("30000.00", "5275", "24724.31")}),
+        Row{"no_final_newline", "30000", prompt + taxed("30000.00", "5275", "24724.31")},
+        Row{"trailing_text",
+            "30000 Euro\n",
+            prompt + taxed("30000.00", "5275", "24724.31"),
+            " Euro\n"},
+        Row{"decimal_comma_ends_number",
+            "30000,50\n",
+            prompt + taxed("30000.00", "5275", "24724.31"),
+            ",50\n"}),
     row_name);
 
 } // namespace

@@ -130,16 +130,20 @@ INSTANTIATE_TEST_SUITE_P(
             "\n\n  \t30000\n",
             prompt + sentence("30000.00", "5275.00", "24725.00")},
         Row{"no_final_newline", "30000", prompt + sentence("30000.00", "5275.00", "24725.00")},
-        Row{"trailing_text", "30000 Euro\n", prompt + sentence("30000.00", "5275.00", "24725.00")},
+        Row{"trailing_text",
+            "30000 Euro\n",
+            prompt + sentence("30000.00", "5275.00", "24725.00"),
+            " Euro\n"},
         Row{"decimal_comma_ends_number",
             "30000,50\n",
-            prompt + sentence("30000.00", "5275.00", "24725.00")},
+            prompt + sentence("30000.00", "5275.00", "24725.00"),
+            ",50\n"},
         Row{"crlf", "30000\r\n", prompt + sentence("30000.00", "5275.00", "24725.00")},
         Row{"hexadecimal_float", "0x1p14\n", prompt + sentence("16384.00", "1485.00", "14899.00")},
         Row{"zero", "0\n", prompt},
         Row{"minus_zero", "-0\n", prompt},
         Row{"end_of_input", "", prompt},
-        Row{"word", "viel\n", prompt}),
+        Row{"word", "viel\n", prompt, "viel\n"}),
     row_name);
 
 } // namespace

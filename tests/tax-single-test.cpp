@@ -164,7 +164,15 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"blank_lines_first",
             "\n \n\t30000\n",
             prompt + taxed("24725.000000", "5275", "30000.000000")},
-        Row{"no_final_newline", "30000", prompt + taxed("24725.000000", "5275", "30000.000000")}),
+        Row{"no_final_newline", "30000", prompt + taxed("24725.000000", "5275", "30000.000000")},
+        Row{"trailing_text",
+            "30000 Euro\n",
+            prompt + taxed("24725.000000", "5275", "30000.000000"),
+            " Euro\n"},
+        Row{"decimal_comma_ends_number",
+            "30000,50\n",
+            prompt + taxed("24725.000000", "5275", "30000.000000"),
+            ",50\n"}),
     row_name);
 
 } // namespace
