@@ -36,7 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"minus_inf", "-inf\n", prompt + untaxed("-inf")}),
     row_name);
 
-// The limits are exclusive, and the net keeps the cents of the tax.
+// The limits are exclusive, and the net keeps the cents of the tax. Just
+// below a limit and at it, the two zones' formulas print different taxes or
+// nets.
 INSTANTIATE_TEST_SUITE_P(
     Zones,
     TaxLines,
@@ -47,13 +49,17 @@ INSTANTIATE_TEST_SUITE_P(
             "Brutto=10000.00\nSteuerbetrag=123\nNetto=9876.74\n"},
         Row{"limit_9168_in_zone2", "9168\n", prompt + taxed("9168.00", "0", "9168.00")},
         Row{"zone2_9168_5", "9168.5\n", prompt + taxed("9168.50", "0", "9168.43")},
+        Row{"zone2_below_14254", "14253.5\n", prompt + taxed("14253.50", "965", "13288.05")},
         Row{"limit_14254_in_zone3", "14254\n", prompt + taxed("14254.00", "965", "13288.42")},
         Row{"zone3_30000", "30000\n", prompt + taxed("30000.00", "5275", "24724.31")},
+        Row{"zone3_below_55960", "55959\n", prompt + taxed("55959.00", "14720", "41238.09")},
         Row{"limit_55960_in_zone4", "55960\n", prompt + taxed("55960.00", "14722", "41237.70")},
         Row{"zone4_55995", "55995\n", prompt + taxed("55995.00", "14736", "41258.00")},
+        Row{"zone4_below_265326", "265325\n", prompt + taxed("265325.00", "102655", "162669.40")},
         Row{"limit_265326_in_zone5",
             "265326\n",
             prompt + taxed("265326.00", "102656", "162669.98")},
+        Row{"zone5_above_265326", "265326.9\n", prompt + taxed("265326.90", "102656", "162670.48")},
         Row{"largest_32_bit_tax",
             "4772223085\n",
             prompt + taxed("4772223085.00", "2147483647", "2624739437.43")}),
@@ -88,7 +94,20 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"zone5_reference_form",
             "1464257.90\n",
             prompt + taxed("1464257.90", "642175", "822082.53")},
-        Row{"zone1_minus_zero", "-0\n", prompt + untaxed("-0.00")}),
+        Row{"zone1_minus_zero", "-0\n", prompt + untaxed("-0.00")},
+        // The cut coefficients are doubles: held as floats, 9.801e-6 and
+        // 2.161e-6 move the net by a cent here.
+        Row{"zone2_cut_in_double", "12893\n", prompt + taxed("12893.00", "657", "12235.50")},
+        Row{"zone3_cut_in_double", "18836\n", prompt + taxed("18836.00", "2109", "16726.75")},
+        // The formulas are evaluated as written, (0.14 + d·9.801e-6)·d and
+        // (0.2397 + d·2.161e-6)·d + 965.58. Multiplied out or regrouped, they
+        // round differently, which moves the net by a cent at these amounts.
+        Row{"zone2_order_as_written",
+            "9314.1212386418174\n",
+            prompt + taxed("9314.12", "20", "9293.46")},
+        Row{"zone3_order_as_written",
+            "14484.527215025688\n",
+            prompt + taxed("14484.53", "1020", "13463.57")}),
     row_name);
 
 // No readable number, nan, infinity and a tax beyond 32 bits: nothing after

@@ -30,6 +30,9 @@ INSTANTIATE_TEST_SUITE_P(
             "Wie hoch ist ihr zu versteuernder Einkommen? \n"
             "Bei einem Bruttoeinkommen von 30000.00 € muss man 5275.00 € versteuern und "
             "somit bleibt vom Gehalt 24725.00 € übrig. \n"},
+        // Any amount above 0 gets its sentence, also below one euro.
+        Row{"zone1_half_euro", "0.5\n", prompt + sentence("0.50", "0.00", "0.50")},
+        Row{"zone1_one_euro", "1\n", prompt + sentence("1.00", "0.00", "1.00")},
         Row{"zone1_cents", "5000.5\n", prompt + sentence("5000.50", "0.00", "5000.50")},
         Row{"zone1_upper_9168", "9168\n", prompt + sentence("9168.00", "0.00", "9168.00")},
         Row{"zone2_lower_9169", "9169\n", prompt + sentence("9169.00", "0.00", "9169.00")},
@@ -86,7 +89,17 @@ INSTANTIATE_TEST_SUITE_P(
             prompt + sentence("1165090.40", "507549.00", "657541.40")},
         Row{"zone5_deduction_down",
             "2536610.38\n",
-            prompt + sentence("2536610.38", "1124733.00", "1411877.38")}),
+            prompt + sentence("2536610.38", "1124733.00", "1411877.38")},
+        // The formulas are evaluated as written, (980.14·y + 1400)·y and
+        // (216.16·z + 2397)·z + 965.58. Multiplied out (980.14·y·y + 1400·y,
+        // 216.16·z·z + 2397·z + 965.58) or regrouped, they round differently
+        // and land on the other side of a whole euro at these amounts.
+        Row{"zone2_order_as_written",
+            "9882.2810761256569\n",
+            prompt + sentence("9882.28", "105.00", "9777.28")},
+        Row{"zone3_order_as_written",
+            "14592.640439906372\n",
+            prompt + sentence("14592.64", "1047.00", "13545.64")}),
     row_name);
 
 // An amount with cents between two whole-euro limits takes the next zone,

@@ -54,6 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"zone2_upper_14254", "14254\n", prompt + taxed("13289.000000", "965", "14254.000000")},
         Row{"zone3_lower_14255", "14255\n", prompt + taxed("13290.000000", "965", "14255.000000")},
         Row{"zone3_30000", "30000\n", prompt + taxed("24725.000000", "5275", "30000.000000")},
+        // Zone 4's formula gives 14721 here, zone 3's 14722.
+        Row{"zone3_below_55960",
+            "55959.2\n",
+            prompt + taxed("41237.199219", "14722", "55959.199219")},
         Row{"zone3_upper_55960",
             "55960\n",
             prompt + taxed("41238.000000", "14722", "55960.000000")},
