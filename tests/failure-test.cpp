@@ -49,6 +49,11 @@ class LostOutput : public testing::TestWithParam<std::tuple<Program, Failure>> {
 TEST_P(LostOutput, ExitsWithOneAndSaysWhy)
 {
     const auto& [program, failure] = GetParam();
+#ifndef __linux__
+    if (failure.streams.out == Out::full_device) {
+        GTEST_SKIP() << "/dev/full, a device that is always full, is Linux's alone";
+    }
+#endif
     const Outcome run = run_program(program.path, program.input, {}, failure.streams);
 
     EXPECT_EQ(1, run.status);
@@ -150,6 +155,9 @@ class OutOfMemory : public testing::TestWithParam<Program> {};
 // nothing to answer.
 TEST_P(OutOfMemory, ExitsWithOneAfterThePrompt)
 {
+#ifndef __linux__
+    GTEST_SKIP() << "only Linux is known to enforce a limit on a process's address space";
+#endif
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #elif defined(__has_feature)

@@ -100,6 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
 // started, which the kernel keeps while the program waits for more input.
 TEST(GroupPromptMemory, LongNumeralInBoundedMemory)
 {
+#ifndef __linux__
+    GTEST_SKIP() << "a running program's peak memory is read from /proc, which is Linux's";
+#endif
     int keyboard[2] = {-1, -1};
     ASSERT_EQ(0, pipe(keyboard));
     std::FILE* out = std::tmpfile();

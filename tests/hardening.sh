@@ -5,9 +5,22 @@
 # start-up (BIND_NOW); printf fortified (__printf_chk) where the build
 # fortifies it (FORTIFIED is yes); a stack protector where a local is written
 # through a pointer or a local array lives.
+# ELF files only: exits 77 (skipped) where the programs are not ELF, as on
+# macOS, or readelf and nm are missing.
 set -euo pipefail
 fortified=$1
 bin=$2
+
+if [ "$(uname -s)" != Linux ]; then
+  echo "the programs are not ELF files on $(uname -s): no ELF hardening to check" >&2
+  exit 77
+fi
+for tool in readelf nm; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool is not installed: the hardening cannot be read" >&2
+    exit 77
+  fi
+done
 
 status=0
 fail() {

@@ -140,7 +140,9 @@ class Prompt : public testing::TestWithParam<std::tuple<Session, Screen>> {};
 // and through a pipe.
 TEST_P(Prompt, AppearsBeforeAnythingIsTyped)
 {
-    const auto& [session, kind] = GetParam();
+    // Clang 14 cannot capture a structured binding in a lambda.
+    const Session& session = std::get<0>(GetParam());
+    const Screen kind = std::get<1>(GetParam());
     Running running;
     start(session.program, kind, -1, running);
     ASSERT_FALSE(HasFatalFailure());
@@ -169,7 +171,9 @@ class LostAnswer : public testing::TestWithParam<std::tuple<Session, Screen>> {}
 // in one only the stream's error indicator remembers the failure.
 TEST_P(LostAnswer, ExitsWithOneAndSaysWhy)
 {
-    const auto& [session, kind] = GetParam();
+    // Clang 14 cannot capture a structured binding in a lambda.
+    const Session& session = std::get<0>(GetParam());
+    const Screen kind = std::get<1>(GetParam());
     std::FILE* errors = std::tmpfile();
     ASSERT_NE(nullptr, errors);
     Running running;

@@ -1,0 +1,26 @@
+# Cross-compiles for x86-64 macOS with the Zig toolchain behind the tools
+# beside this file. The built programs cannot run here; the build proves that
+# they compile and link for macOS.
+set(CMAKE_SYSTEM_NAME Darwin)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER ${CMAKE_CURRENT_LIST_DIR}/cc)
+set(CMAKE_CXX_COMPILER ${CMAKE_CURRENT_LIST_DIR}/c++)
+set(CMAKE_AR ${CMAKE_CURRENT_LIST_DIR}/ar CACHE FILEPATH "")
+set(CMAKE_RANLIB ${CMAKE_CURRENT_LIST_DIR}/ranlib CACHE FILEPATH "")
+# Nothing is installed from this build, so install_name_tool, which only an
+# install runs, is none.
+set(CMAKE_INSTALL_NAME_TOOL /bin/false CACHE FILEPATH "")
+# Zig brings macOS's headers and libraries itself: no SDK to look for.
+set(CMAKE_OSX_SYSROOT "" CACHE PATH "")
+set(CMAKE_OSX_DEPLOYMENT_TARGET "" CACHE STRING "")
+
+# Libraries and packages (GoogleTest) come from the macOS prefixes listed in
+# CMAKE_FIND_ROOT_PATH, programs from this machine.
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The test programs cannot run here, so their tests are listed when CTest
+# runs them, on the Mac, and not after each build.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
