@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"negative", "-3\n", answer("-3")},
                     Row{"negative_hexadecimal", "-0x10\n", answer("-16")},
                     Row{"plus_sign", "+5\n", answer("5")},
-                    Row{"letters_after", "12abc\nrest\n", answer("12"), "abc\nrest\n"},
+                    Row{"letters_after", "12abc\n", answer("12"), "abc\n"},
                     Row{"newline_after", "7\nfoo", answer("7"), "\nfoo"},
                     Row{"blank_after", "  42 x", answer("42"), " x"},
                     Row{"hexadecimal_stops_at_g", "0x1g", answer("1"), "g"},
