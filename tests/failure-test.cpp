@@ -148,6 +148,16 @@ std::string calculator_name(const testing::TestParamInfo<Program>& info)
     return program_name(info.param);
 }
 
+// GCC says it is building with AddressSanitizer by a macro, Clang by a
+// feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESS_SANITIZER
+#endif
+#endif
+
 class OutOfMemory : public testing::TestWithParam<Program> {};
 
 // scanf keeps every character of a numeral. When memory for it runs out, it
@@ -158,12 +168,8 @@ TEST_P(OutOfMemory, ExitsWithOneAfterThePrompt)
 #ifndef __linux__
     GTEST_SKIP() << "only Linux is known to enforce a limit on a process's address space";
 #endif
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-#endif
 #endif
     const Program& program = GetParam();
     constexpr long limit = 16L << 20;

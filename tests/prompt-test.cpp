@@ -20,7 +20,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds patience{5};
 
 struct Session {
-    const char* name;
     const char* command;
     const char* program;
     std::string prompt;
@@ -30,7 +29,7 @@ struct Session {
 
 void PrintTo(const Session& session, std::ostream* os)
 {
-    *os << session.name;
+    *os << session.command;
 }
 
 // Where the program's output goes: to a person's terminal, or through a
@@ -60,8 +59,11 @@ void read_screen(int master, std::string& screen, Clock::time_point deadline, Do
 
 std::string session_name(const testing::TestParamInfo<std::tuple<Session, Screen>>& info)
 {
-    const char* screen = std::get<1>(info.param) == Screen::terminal ? "terminal" : "pipe";
-    return std::string(std::get<0>(info.param).name) + "_" + screen;
+    std::string name = std::get<0>(info.param).command;
+    for (char& c : name) {
+        c = c == '-' ? '_' : c;
+    }
+    return name + (std::get<1>(info.param) == Screen::terminal ? "_terminal" : "_pipe");
 }
 
 // A program running with its standard output on a terminal or a pipe that
@@ -134,23 +136,29 @@ void type(const Running& running, const std::string& text)
     close(running.keyboard);
 }
 
+// What the screen shows once the prompt's bytes have arrived, or by the
+// deadline.
+std::string screen_with_prompt(const Running& running, const std::string& prompt)
+{
+    std::string screen;
+    read_screen(running.screen, screen, Clock::now() + patience, [&] {
+        return screen.size() >= prompt.size();
+    });
+    return screen;
+}
+
 class Prompt : public testing::TestWithParam<std::tuple<Session, Screen>> {};
 
 // The prompt must appear before anything is typed, on a person's terminal
 // and through a pipe.
 TEST_P(Prompt, AppearsBeforeAnythingIsTyped)
 {
-    // Clang 14 cannot capture a structured binding in a lambda.
-    const Session& session = std::get<0>(GetParam());
-    const Screen kind = std::get<1>(GetParam());
+    const auto& [session, kind] = GetParam();
     Running running;
     start(session.program, kind, -1, running);
     ASSERT_FALSE(HasFatalFailure());
 
-    std::string screen;
-    read_screen(running.screen, screen, Clock::now() + patience, [&] {
-        return screen.size() >= session.prompt.size();
-    });
+    std::string screen = screen_with_prompt(running, session.prompt);
     EXPECT_EQ(session.prompt, screen) << "the prompt did not appear before input";
 
     type(running, session.typed);
@@ -171,20 +179,14 @@ class LostAnswer : public testing::TestWithParam<std::tuple<Session, Screen>> {}
 // in one only the stream's error indicator remembers the failure.
 TEST_P(LostAnswer, ExitsWithOneAndSaysWhy)
 {
-    // Clang 14 cannot capture a structured binding in a lambda.
-    const Session& session = std::get<0>(GetParam());
-    const Screen kind = std::get<1>(GetParam());
+    const auto& [session, kind] = GetParam();
     std::FILE* errors = std::tmpfile();
     ASSERT_NE(nullptr, errors);
     Running running;
     start(session.program, kind, fileno(errors), running);
     ASSERT_FALSE(HasFatalFailure());
 
-    std::string screen;
-    read_screen(running.screen, screen, Clock::now() + patience, [&] {
-        return screen.size() >= session.prompt.size();
-    });
-    EXPECT_EQ(session.prompt, screen);
+    EXPECT_EQ(session.prompt, screen_with_prompt(running, session.prompt));
     close(running.screen);
     type(running, session.typed);
 
@@ -201,28 +203,24 @@ TEST_P(LostAnswer, ExitsWithOneAndSaysWhy)
 }
 
 const Session sessions[] = {
-    {"group_prompt",
-     "group-prompt",
+    {"group-prompt",
      GROUP_PROMPT,
      "Hallo, was ist deine Tutoriumsnummer? ",
      "7\n",
      "Sie sind im Tutorium Nr. 7."},
-    {"tax_sentence",
-     "tax-sentence",
+    {"tax-sentence",
      TAX_SENTENCE,
      "Wie hoch ist ihr zu versteuernder Einkommen? \n",
      "30000\n",
      "Bei einem Bruttoeinkommen von 30000.00 € muss man 5275.00 € versteuern und "
      "somit bleibt vom Gehalt 24725.00 € übrig. \n"},
-    {"tax_single",
-     "tax-single",
+    {"tax-single",
      TAX_SINGLE,
      "Bitte geben sie ihr Bruttoeinkommen ein:\n",
      "10000\n",
      "Ihr Nettoeinkommen: 9877.000000€, Ihr Steuerbetrag: 123€, Ihr "
      "Bruttoeinkommen: 10000.000000€.\n "},
-    {"tax_lines",
-     "tax-lines",
+    {"tax-lines",
      TAX_LINES,
      "Bitte gebe Ihr Bruttoeinkommen ein:\n",
      "10000\n",
