@@ -138,7 +138,10 @@ Outcome run_program(const std::string& program,
         if (waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
             run.status = WEXITSTATUS(wait_status);
         }
-        if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 127) {
+        // Under a memory limit a program may not start at all; a caller
+        // that sets one judges that itself.
+        if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 127 &&
+            streams.memory_limit == 0) {
             ADD_FAILURE() << "cannot start " << program;
         }
         // The program shared the input file's offset, and left it where it

@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
 # Usage: man-render.sh PAGE...
-# Renders each page as man shows it, with groff (man-db's renderer) and with
-# mandoc (macOS's and the BSDs'), and fails on any warning and on a header
-# or footer that names BSD, which groff writes when a page does not say
-# otherwise. A renderer that is missing, as groff is on macOS, is named and
-# the check exits 77 (skipped) once the other has passed.
+# Renders each page as man shows it: with man itself where it is installed,
+# with groff as man-db runs it (nroff -mandoc, which loads the page macros
+# only at .Dd) and as -mdoc (which loads them first), and with mandoc
+# (macOS's and the BSDs'). Fails on any warning, on a header or footer that
+# names BSD, which groff writes when a page does not say otherwise, and on a
+# footer that does not name this project. A renderer that is missing, as
+# groff is on macOS, is named and the check exits 77 (skipped) once the
+# others have passed.
 set -euo pipefail
 
 renderers=()
 missing=()
-command -v groff >/dev/null && renderers+=("groff -mdoc -Tutf8 -ww") || missing+=(groff)
+if command -v groff >/dev/null; then
+  renderers+=("groff -mandoc -Tutf8 -ww" "groff -mdoc -Tutf8 -ww")
+else
+  missing+=(groff)
+fi
+command -v man >/dev/null && renderers+=("man -l") || missing+=(man)
 command -v mandoc >/dev/null && renderers+=("mandoc -T utf8 -W warning") || missing+=(mandoc)
 if [ ${#renderers[@]} -eq 0 ]; then
-  echo "neither groff nor mandoc is installed: the pages are not rendered" >&2
+  echo "none of groff, man and mandoc is installed: the pages are not rendered" >&2
   exit 77
 fi
 
@@ -26,15 +34,16 @@ for page in "$@"; do
   name=$(basename "$page")
   for renderer in "${renderers[@]}"; do
     errors=$(mktemp)
-    text=$($renderer "$page" 2>"$errors") || true
+    text=$(MANWIDTH=80 $renderer "$page" 2>"$errors") || true
     # Bold and underline are overstrikes: drop each character before a backspace.
     text=${text//?$'\b'/}
-    [ -s "$errors" ] && fail "$name" "${renderer%% *} warns: $(cat "$errors")"
+    [ -s "$errors" ] && fail "$name" "$renderer warns: $(cat "$errors")"
     rm -f "$errors"
     header=$(grep -m1 . <<<"$text")
     footer=$(grep . <<<"$text" | tail -n 1)
-    grep -q BSD <<<"$header" && fail "$name" "${renderer%% *} header: $header"
-    grep -q BSD <<<"$footer" && fail "$name" "${renderer%% *} footer: $footer"
+    grep -q BSD <<<"$header" && fail "$name" "$renderer header: $header"
+    grep -q BSD <<<"$footer" && fail "$name" "$renderer footer: $footer"
+    grep -q 'Einkommensteuer 1\.0' <<<"$footer" || fail "$name" "$renderer footer: $footer"
   done
 done
 [ $status -eq 0 ] || exit $status
@@ -42,4 +51,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "${missing[*]} is not installed: the pages are not rendered with it" >&2
   exit 77
 fi
-echo "$# pages render without a warning under groff and mandoc"
+echo "every page renders without a warning under ${renderers[*]}"

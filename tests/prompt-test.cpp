@@ -1,7 +1,9 @@
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -20,6 +22,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds patience{5};
 
 struct Session {
+    const char* name;
     const char* command;
     const char* program;
     std::string prompt;
@@ -29,7 +32,7 @@ struct Session {
 
 void PrintTo(const Session& session, std::ostream* os)
 {
-    *os << session.command;
+    *os << session.name;
 }
 
 // Where the program's output goes: to a person's terminal, or through a
@@ -59,11 +62,8 @@ void read_screen(int master, std::string& screen, Clock::time_point deadline, Do
 
 std::string session_name(const testing::TestParamInfo<std::tuple<Session, Screen>>& info)
 {
-    std::string name = std::get<0>(info.param).command;
-    for (char& c : name) {
-        c = c == '-' ? '_' : c;
-    }
-    return name + (std::get<1>(info.param) == Screen::terminal ? "_terminal" : "_pipe");
+    return std::string(std::get<0>(info.param).name) +
+           (std::get<1>(info.param) == Screen::terminal ? "_terminal" : "_pipe");
 }
 
 // A program running with its standard output on a terminal or a pipe that
@@ -197,34 +197,69 @@ TEST_P(LostAnswer, ExitsWithOneAndSaysWhy)
     char line[256] = "";
     const std::size_t count = std::fread(line, 1, sizeof line - 1, errors);
     std::fclose(errors);
-    const char* cause = kind == Screen::terminal ? "Input/output error" : "Broken pipe";
+    const char* cause = std::strerror(kind == Screen::terminal ? EIO : EPIPE);
     EXPECT_EQ(std::string(session.command) + ": write error: " + cause + "\n",
               std::string(line, count));
 }
 
+const std::string tax_sentence_prompt = "Wie hoch ist ihr zu versteuernder Einkommen? \n";
+const std::string tax_single_prompt = "Bitte geben sie ihr Bruttoeinkommen ein:\n";
+const std::string tax_lines_prompt = "Bitte gebe Ihr Bruttoeinkommen ein:\n";
+
+// Every kind of answer each program writes.
 const Session sessions[] = {
-    {"group-prompt",
+    {"group_prompt",
+     "group-prompt",
      GROUP_PROMPT,
      "Hallo, was ist deine Tutoriumsnummer? ",
      "7\n",
      "Sie sind im Tutorium Nr. 7."},
-    {"tax-sentence",
+    {"tax_sentence_taxed",
+     "tax-sentence",
      TAX_SENTENCE,
-     "Wie hoch ist ihr zu versteuernder Einkommen? \n",
+     tax_sentence_prompt,
      "30000\n",
      "Bei einem Bruttoeinkommen von 30000.00 € muss man 5275.00 € versteuern und "
      "somit bleibt vom Gehalt 24725.00 € übrig. \n"},
-    {"tax-single",
+    {"tax_sentence_cents",
+     "tax-sentence",
+     TAX_SENTENCE,
+     tax_sentence_prompt,
+     "0.05\n",
+     "Bei einem Bruttoeinkommen von 0.05 € muss man 0.00 € versteuern und "
+     "somit bleibt vom Gehalt 0.05 € übrig. \n"},
+    {"tax_sentence_invalid",
+     "tax-sentence",
+     TAX_SENTENCE,
+     tax_sentence_prompt,
+     "-5\n",
+     "Ungültiger Eintrag. \n"},
+    {"tax_single_taxed",
+     "tax-single",
      TAX_SINGLE,
-     "Bitte geben sie ihr Bruttoeinkommen ein:\n",
+     tax_single_prompt,
      "10000\n",
      "Ihr Nettoeinkommen: 9877.000000€, Ihr Steuerbetrag: 123€, Ihr "
      "Bruttoeinkommen: 10000.000000€.\n "},
-    {"tax-lines",
+    {"tax_single_untaxed",
+     "tax-single",
+     TAX_SINGLE,
+     tax_single_prompt,
+     "5000\n",
+     "Ihr Bruttoeinkommen und ihr sind  Nettoeinkommen sind gleich : 5000.000000€, "
+     "Ihr Steuerbetrag ist 0€ \n"},
+    {"tax_lines_taxed",
+     "tax-lines",
      TAX_LINES,
-     "Bitte gebe Ihr Bruttoeinkommen ein:\n",
+     tax_lines_prompt,
      "10000\n",
      "Brutto=10000.00\nSteuerbetrag=123\nNetto=9876.74\n"},
+    {"tax_lines_untaxed",
+     "tax-lines",
+     TAX_LINES,
+     tax_lines_prompt,
+     "5000\n",
+     "Brutto = 5000.00\nSteuerbetrag= 0\nNetto= 5000.00\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryInteractiveProgram,

@@ -31,6 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Bei einem Bruttoeinkommen von 30000.00 € muss man 5275.00 € versteuern und "
             "somit bleibt vom Gehalt 24725.00 € übrig. \n"},
         // Any amount above 0 gets its sentence, also below one euro.
+        Row{"zone1_one_cent", "0.01\n", prompt + sentence("0.01", "0.00", "0.01")},
         Row{"zone1_half_euro", "0.5\n", prompt + sentence("0.50", "0.00", "0.50")},
         Row{"zone1_one_euro", "1\n", prompt + sentence("1.00", "0.00", "1.00")},
         Row{"zone1_cents", "5000.5\n", prompt + sentence("5000.50", "0.00", "5000.50")},
