@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <tuple>
 
@@ -28,6 +31,11 @@ struct Failure {
     Streams streams;
     std::string cause;
 };
+
+void PrintTo(const Program& program, std::ostream* os)
+{
+    *os << program.name;
+}
 
 std::string program_name(const Program& program)
 {
@@ -65,10 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
     LostOutput,
     testing::Combine(
         testing::ValuesIn(writers),
-        testing::Values(
-            Failure{"full_device", {In::text, Out::full_device}, "No space left on device"},
-            Failure{"closed", {In::text, Out::closed}, "Bad file descriptor"},
-            Failure{"broken_pipe", {In::text, Out::broken_pipe}, "Broken pipe"})),
+        testing::Values(Failure{"full_device", {In::text, Out::full_device}, std::strerror(ENOSPC)},
+                        Failure{"closed", {In::text, Out::closed}, std::strerror(EBADF)},
+                        Failure{
+                            "broken_pipe", {In::text, Out::broken_pipe}, std::strerror(EPIPE)})),
     case_name);
 
 class FailedRead : public testing::TestWithParam<std::tuple<Program, Failure>> {};
@@ -78,6 +86,13 @@ class FailedRead : public testing::TestWithParam<std::tuple<Program, Failure>> {
 TEST_P(FailedRead, ExitsWithOneAfterThePrompt)
 {
     const auto& [program, failure] = GetParam();
+#ifdef TESTS_EMULATOR
+    if (failure.streams.in == In::closed) {
+        GTEST_SKIP() << "the kernel hands " TESTS_EMULATOR
+                        " the program's file on the lowest free descriptor, the closed "
+                        "standard input, which the program then reads";
+    }
+#endif
     const Outcome run = run_program(program.path, program.input, {}, failure.streams);
 
     EXPECT_EQ(1, run.status);
@@ -90,8 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
     FailedRead,
     testing::Combine(
         testing::ValuesIn(writers, writers + 4),
-        testing::Values(Failure{"directory", {In::directory, Out::file}, "Is a directory"},
-                        Failure{"closed", {In::closed, Out::file}, "Bad file descriptor"})),
+        testing::Values(Failure{"directory", {In::directory, Out::file}, std::strerror(EISDIR)},
+                        Failure{"closed", {In::closed, Out::file}, std::strerror(EBADF)})),
     case_name);
 
 // A read that fails after part of a number: the pipe holds the text and
@@ -129,7 +144,7 @@ TEST_P(ReadFailsMidNumber, ExitsWithOneAfterThePrompt)
               run.err);
 }
 
-const std::string again = "Resource temporarily unavailable";
+const std::string again = std::strerror(EAGAIN);
 
 INSTANTIATE_TEST_SUITE_P(
     EveryReader,
@@ -158,27 +173,100 @@ std::string calculator_name(const testing::TestParamInfo<Program>& info)
 #endif
 #endif
 
-class OutOfMemory : public testing::TestWithParam<Program> {};
-
-// scanf keeps every character of a numeral. When memory for it runs out, it
-// returns EOF before the end of the input: a failed read, not an input with
-// nothing to answer.
-TEST_P(OutOfMemory, ExitsWithOneAfterThePrompt)
-{
+// scanf may keep every character of a numeral. When memory for it runs out,
+// scanf returns EOF: a failed read, not an input with nothing to answer.
+// A C library that reads a numeral in bounded memory (musl) answers instead.
+class OutOfMemory : public testing::TestWithParam<Program> {
+  protected:
+    void SetUp() override
+    {
 #ifndef __linux__
-    GTEST_SKIP() << "only Linux is known to enforce a limit on a process's address space";
+        GTEST_SKIP() << "only Linux is known to enforce a limit on a process's address space";
 #endif
 #ifdef ADDRESS_SANITIZER
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
+#ifdef TESTS_EMULATOR
+        GTEST_SKIP() << "the programs run under " TESTS_EMULATOR
+                        ", which does not hold them to an address-space limit";
+#endif
+    }
+
+    // Under a memory limit the program answers as it does without one, or
+    // exits 1 after its prompt with the read-error line; never 0 without its
+    // answer.
+    static void expect_answer_or_read_error(const Program& program,
+                                            const std::string& input,
+                                            const Outcome& run)
+    {
+        if (run.status == 0) {
+            EXPECT_EQ(run_program(program.path, input).out, run.out);
+            EXPECT_EQ("", run.err);
+            return;
+        }
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ(program.prompt, run.out);
+        EXPECT_EQ(std::string(program.name) + ": read error: " + std::strerror(ENOMEM) + "\n",
+                  run.err);
+    }
+
+    // The least address space, to a granule, in which the program answers
+    // `input` as it does without a limit.
+    static long least_limit_to_answer(const Program& program, const std::string& input)
+    {
+        constexpr long granule = 16L << 10;
+        const std::string answer = run_program(program.path, input).out;
+        long enough = 256L << 20;
+        long too_little = 0;
+        const Outcome run = run_program(program.path, input, {}, {In::text, Out::file, enough});
+        EXPECT_EQ(answer, run.out) << "not answered in " << enough << " bytes";
+        while (enough - too_little > granule) {
+            const long middle = too_little + (enough - too_little) / 2;
+            const Outcome tried =
+                run_program(program.path, input, {}, {In::text, Out::file, middle});
+            if (tried.status == 0 && tried.out == answer) {
+                enough = middle;
+            } else {
+                too_little = middle;
+            }
+        }
+        return enough;
+    }
+};
+
+// Memory runs out in the middle of a numeral twice as long as the limit.
+TEST_P(OutOfMemory, InTheMiddleOfANumeral)
+{
     const Program& program = GetParam();
     constexpr long limit = 16L << 20;
-    const std::string numeral(2 * limit, '1');
+    const std::string numeral = std::string(2 * limit, '0') + "30000";
     const Outcome run = run_program(program.path, numeral, {}, {In::text, Out::file, limit});
 
-    EXPECT_EQ(1, run.status);
-    EXPECT_EQ(program.prompt, run.out);
-    EXPECT_EQ(std::string(program.name) + ": read error: Cannot allocate memory\n", run.err);
+    expect_answer_or_read_error(program, numeral, run);
+}
+
+// A numeral that ends the input, of a power of two of characters, fills the
+// GNU library's buffer, which doubles as it fills, to the last byte: only the
+// NUL that ends it, added after the end of input has been seen, needs the
+// buffer doubled once more. Just below what that takes, memory runs out with
+// the end-of-file indicator set.
+TEST_P(OutOfMemory, AfterTheLastDigit)
+{
+    const Program& program = GetParam();
+    constexpr std::size_t length = 1 << 20;
+    const std::string amount = "30000";
+    const std::string numeral = std::string(length - amount.size(), '0') + amount;
+    const long to_start = least_limit_to_answer(program, amount);
+    const long to_answer = least_limit_to_answer(program, numeral);
+    // A library that needs no memory for the numeral has no such limit.
+    const long limit = std::max(to_start, to_answer - static_cast<long>(length / 2));
+    const Outcome run = run_program(program.path, numeral, {}, {In::text, Out::file, limit});
+
+    expect_answer_or_read_error(program, numeral, run);
+#ifdef __GLIBC__
+    EXPECT_EQ(1, run.status) << "the GNU library keeps the numeral, and had too little memory";
+    EXPECT_EQ("", run.unread) << "memory did not run out after the last digit";
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCalculator,

@@ -103,6 +103,10 @@ TEST(GroupPromptMemory, LongNumeralInBoundedMemory)
 #ifndef __linux__
     GTEST_SKIP() << "a running program's peak memory is read from /proc, which is Linux's";
 #endif
+#ifdef TESTS_EMULATOR
+    GTEST_SKIP() << "the program runs under " TESTS_EMULATOR
+                    ", whose own memory counts in the peak";
+#endif
     int keyboard[2] = {-1, -1};
     ASSERT_EQ(0, pipe(keyboard));
     std::FILE* out = std::tmpfile();

@@ -4,7 +4,8 @@
 # independent, relocations read-only after start-up (RELRO) and all bound at
 # start-up (BIND_NOW); printf fortified (__printf_chk) where the build
 # fortifies it (FORTIFIED is yes); a stack protector where a local is written
-# through a pointer or a local array lives.
+# through a pointer or a local array lives. A static program is checked for
+# what it links in of the C library instead of what it imports.
 # ELF files only: exits 77 (skipped) where the programs are not ELF, as on
 # macOS, or readelf and nm are missing.
 set -euo pipefail
@@ -46,13 +47,19 @@ for row in "${expected[@]}"; do
   readelf -d "$file" | grep -Eq 'FLAGS_1.*PIE' || fail "$program" "not a PIE executable"
   readelf -lW "$file" | grep -q GNU_RELRO || fail "$program" "no RELRO segment"
   readelf -d "$file" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$program" "not BIND_NOW"
-  imports=$(nm -D --undefined-only "$file" | awk '{ print $2 }' | sed 's/@.*//')
+  if readelf -lW "$file" | grep -q 'INTERP'; then
+    imports=$(nm -D --undefined-only "$file" | awk '{ print $2 }' | sed 's/@.*//')
+  else
+    # A static program (a static PIE, as musl's are linked) imports nothing:
+    # what it needs of the C library is linked into it.
+    imports=$(nm --defined-only "$file" | awk '{ print $3 }')
+  fi
   for need in $needs; do
     if [ "$need" = printf ]; then
       [ "$fortified" = yes ] || continue
       need=__printf_chk
     fi
-    grep -qx "$need" <<<"$imports" || fail "$program" "does not import $need"
+    grep -qx "$need" <<<"$imports" || fail "$program" "does not use $need"
   done
   if [ "$fortified" = yes ] && grep -Eqx '(f|s|sn|v)?printf' <<<"$imports"; then
     fail "$program" "imports an unfortified printf"

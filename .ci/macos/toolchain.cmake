@@ -1,12 +1,13 @@
-# Cross-compiles for x86-64 macOS with the Zig toolchain behind the tools
-# beside this file. The built programs cannot run here; the build proves that
-# they compile and link for macOS.
+# Cross-compiles for macOS with the Zig toolchain behind the tools in the
+# folder named for CMAKE_SYSTEM_PROCESSOR (x86_64 or arm64), whose own
+# toolchain file sets it and includes this one. The built programs cannot run
+# here; the build proves that they compile and link for macOS.
 set(CMAKE_SYSTEM_NAME Darwin)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER ${CMAKE_CURRENT_LIST_DIR}/cc)
-set(CMAKE_CXX_COMPILER ${CMAKE_CURRENT_LIST_DIR}/c++)
-set(CMAKE_AR ${CMAKE_CURRENT_LIST_DIR}/ar CACHE FILEPATH "")
-set(CMAKE_RANLIB ${CMAKE_CURRENT_LIST_DIR}/ranlib CACHE FILEPATH "")
+set(tools ${CMAKE_CURRENT_LIST_DIR}/${CMAKE_SYSTEM_PROCESSOR})
+set(CMAKE_C_COMPILER ${tools}/cc)
+set(CMAKE_CXX_COMPILER ${tools}/c++)
+set(CMAKE_AR ${tools}/ar CACHE FILEPATH "")
+set(CMAKE_RANLIB ${tools}/ranlib CACHE FILEPATH "")
 # Nothing is installed from this build, so install_name_tool, which only an
 # install runs, is none.
 set(CMAKE_INSTALL_NAME_TOOL /bin/false CACHE FILEPATH "")
