@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Usage: man-render.sh PAGE...
-# Renders each page as man shows it: with man itself where it is installed,
+# Renders each page as man shows it: with man-db's man itself where it is,
 # with groff as man-db runs it (nroff -mandoc, which loads the page macros
 # only at .Dd) and as -mdoc (which loads them first), and with mandoc
 # (macOS's and the BSDs'). Fails on any warning, on a header or footer that
@@ -17,7 +17,12 @@ if command -v groff >/dev/null; then
 else
   missing+=(groff)
 fi
-command -v man >/dev/null && renderers+=("man -l") || missing+=(man)
+# man-db's man, as Linux has it; other systems' man may take no -l.
+if [ "$(uname -s)" = Linux ] && command -v man >/dev/null; then
+  renderers+=("man -l")
+else
+  missing+=(man-db)
+fi
 command -v mandoc >/dev/null && renderers+=("mandoc -T utf8 -W warning") || missing+=(mandoc)
 if [ ${#renderers[@]} -eq 0 ]; then
   echo "none of groff, man and mandoc is installed: the pages are not rendered" >&2
