@@ -243,6 +243,9 @@ TEST_P(OutOfMemory, InTheMiddleOfANumeral)
     const Outcome run = run_program(program.path, numeral, {}, {In::text, Out::file, limit});
 
     expect_answer_or_read_error(program, numeral, run);
+#ifdef __GLIBC__
+    EXPECT_EQ(1, run.status) << "the GNU library keeps the numeral, and had too little memory";
+#endif
 }
 
 // A numeral that ends the input, of a power of two of characters, fills the
