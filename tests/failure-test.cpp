@@ -106,7 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(
         testing::ValuesIn(writers, writers + 4),
         testing::Values(Failure{"directory", {In::directory, Out::file}, std::strerror(EISDIR)},
-                        Failure{"closed", {In::closed, Out::file}, std::strerror(EBADF)})),
+                        Failure{"closed", {In::closed, Out::file}, std::strerror(EBADF)},
+                        // A cause numbered above ERANGE, which alone is not named.
+                        Failure{"unconnected_socket",
+                                {In::unconnected_socket, Out::file},
+                                std::strerror(ENOTCONN)})),
     case_name);
 
 // A read that fails after part of a number: the pipe holds the text and

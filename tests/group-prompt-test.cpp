@@ -1,14 +1,12 @@
+#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <spawn.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "harness.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -52,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"blank_after", "  42 x", answer("42"), " x"},
                     Row{"hexadecimal_stops_at_g", "0x1g", answer("1"), "g"},
                     Row{"exponent_not_read", "1e3\n", answer("1")},
+                    Row{"octal_stops_at_b", "0b1\n", answer("0"), "b1\n"},
+                    Row{"zero_then_y_no_prefix", "0y5\n", answer("0"), "y5\n"},
                     Row{"blank_lines_first", "\n \n\t 42\n", answer("42")},
                     Row{"no_final_newline", "42", answer("42")}),
     row_name);
@@ -62,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(NothingRead,
                          testing::Values(Row{"end_of_input", "", answer("0")},
                                          Row{"word", "sieben\n", answer("0")},
                                          Row{"sign_alone", "- 5\n", answer("0"), " 5\n"},
+                                         Row{"sorts_below_the_signs", "!5\n", answer("0"), "!5\n"},
                                          Row{"two_signs", "+-1", answer("0"), "-1"},
                                          Row{"prefix_alone", "0x\n", answer("0"), "\n"},
                                          Row{"prefix_then_g", "0xg", answer("0"), "g"}),
@@ -111,39 +112,38 @@ TEST(GroupPromptMemory, LongNumeralInBoundedMemory)
     ASSERT_EQ(0, pipe(keyboard));
     std::FILE* out = std::tmpfile();
     ASSERT_NE(nullptr, out);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, keyboard[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fileno(out), STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, keyboard[1]);
-    char* argv[] = {const_cast<char*>(GROUP_PROMPT), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(0, posix_spawn(&pid, GROUP_PROMPT, &actions, nullptr, argv, environ));
-    posix_spawn_file_actions_destroy(&actions);
+    Child child([&] {
+        dup2(keyboard[0], STDIN_FILENO);
+        dup2(fileno(out), STDOUT_FILENO);
+        close(keyboard[0]);
+        close(keyboard[1]);
+        execl(GROUP_PROMPT, GROUP_PROMPT, static_cast<char*>(nullptr));
+    });
+    ASSERT_GT(child.pid(), 0);
 
     const std::string zeros(1 << 20, '0');
     for (int megabyte = 0; megabyte < 64; ++megabyte) {
-        ASSERT_EQ(static_cast<ssize_t>(zeros.size()),
-                  write(keyboard[1], zeros.data(), zeros.size()));
+        ASSERT_TRUE(feed(child, keyboard[1], zeros)) << "after " << megabyte << " MiB";
     }
     // Waits until the program has taken every zero out of the pipe.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     int unread = 1;
     while (ioctl(keyboard[0], FIONREAD, &unread) == 0 && unread > 0) {
+        ASSERT_FALSE(child.ended()) << "group-prompt ended before it read all its input";
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "group-prompt stopped reading";
         usleep(1000);
     }
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::ifstream status("/proc/" + std::to_string(child.pid()) + "/status");
     long peak_kib = -1;
     for (std::string field; status >> field;) {
         if (field == "VmHWM:") {
             status >> peak_kib;
         }
     }
-    ASSERT_EQ(2, write(keyboard[1], "7\n", 2));
+    ASSERT_TRUE(feed(child, keyboard[1], "7\n"));
     close(keyboard[1]);
     close(keyboard[0]);
-    int wait_status = 0;
-    ASSERT_EQ(pid, waitpid(pid, &wait_status, 0));
+    const int wait_status = child.wait();
 
     EXPECT_GT(peak_kib, 0);
     EXPECT_LT(peak_kib, 16 * 1024);

@@ -1,18 +1,60 @@
 #include "harness.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
+#include <poll.h>
 #include <string_view>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The programs the tests have running, for the signal handler to end: 0 is
+// a free slot, -1 one taken by a program about to start.
+std::atomic<pid_t> running[8];
+static_assert(std::atomic<pid_t>::is_always_lock_free, "read in a signal handler");
+
+const int ending_signals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Ends every program the tests have running and waits for it, so that
+// none is left even as a zombie, then ends the test program itself by the
+// signal that came.
+extern "C" void end_children(int signal)
+{
+    for (std::atomic<pid_t>& slot : running) {
+        const pid_t pid = slot.load();
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+bool install_end_children()
+{
+    for (const int signal : ending_signals) {
+        struct sigaction action = {};
+        action.sa_handler = end_children;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+    return true;
+}
 
 std::string contents(std::FILE* file)
 {
@@ -27,6 +69,129 @@ std::string contents(std::FILE* file)
 }
 
 } // namespace
+
+Child::Child(const std::function<void()>& exec)
+{
+    static const bool installed = install_end_children();
+    static_cast<void>(installed);
+    for (int slot = 0; slot < static_cast<int>(std::size(running)) && slot_ < 0; ++slot) {
+        pid_t free = 0;
+        if (running[slot].compare_exchange_strong(free, -1)) {
+            slot_ = slot;
+        }
+    }
+    if (slot_ < 0) {
+        ADD_FAILURE() << "more than " << std::size(running) << " programs running at once";
+        return;
+    }
+    // Held back until the program is in its slot, so that none escapes the
+    // handler between its start and then.
+    sigset_t ending;
+    sigset_t before;
+    sigemptyset(&ending);
+    for (const int signal : ending_signals) {
+        sigaddset(&ending, signal);
+    }
+    sigprocmask(SIG_BLOCK, &ending, &before);
+    pid_ = fork();
+    if (pid_ == 0) {
+        for (const int signal : ending_signals) {
+            std::signal(signal, SIG_DFL);
+        }
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        exec();
+        _exit(127);
+    }
+    if (pid_ < 0) {
+        ADD_FAILURE() << "cannot fork: " << std::strerror(errno);
+    }
+    running[slot_] = pid_ > 0 ? pid_ : 0;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+Child::~Child()
+{
+    if (!ended()) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    if (slot_ >= 0) {
+        running[slot_] = 0;
+    }
+}
+
+bool Child::ended()
+{
+    if (status_ || pid_ <= 0) {
+        return true;
+    }
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) {
+        return false;
+    }
+    status_ = status;
+    running[slot_] = 0;
+    return true;
+}
+
+int Child::wait(std::chrono::milliseconds limit)
+{
+    const Clock::time_point deadline = Clock::now() + limit;
+    std::chrono::microseconds pause{50};
+    while (!ended()) {
+        if (Clock::now() >= deadline) {
+            ADD_FAILURE() << "the program did not end within " << limit.count()
+                          << " ms: ended by the test";
+            kill(pid_, SIGKILL);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            status_ = status;
+            running[slot_] = 0;
+            break;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds{5000});
+    }
+    return status_.value_or(-1);
+}
+
+bool feed(Child& child, int fd, std::string_view data, std::chrono::milliseconds limit)
+{
+    // A write to a program that has gone fails with EPIPE instead of ending
+    // the test program.
+    std::signal(SIGPIPE, SIG_IGN);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    Clock::time_point deadline = Clock::now() + limit;
+    while (!data.empty()) {
+        if (child.ended()) {
+            ADD_FAILURE() << "the program ended before it read its input: " << data.size()
+                          << " bytes were not taken";
+            return false;
+        }
+        if (Clock::now() >= deadline) {
+            ADD_FAILURE() << "the program took none of its input for " << limit.count()
+                          << " ms: " << data.size() << " bytes were not taken";
+            return false;
+        }
+        pollfd ready{fd, POLLOUT, 0};
+        if (poll(&ready, 1, 10) <= 0) {
+            continue;
+        }
+        const ssize_t count = write(fd, data.data(), data.size());
+        if (count > 0) {
+            data.remove_prefix(static_cast<std::size_t>(count));
+            deadline = Clock::now() + limit;
+        } else if (errno == EPIPE) {
+            // Seen as ended at the next turn.
+            child.wait();
+        } else if (errno != EAGAIN && errno != EINTR) {
+            ADD_FAILURE() << "cannot write the program's input: " << std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
 
 Outcome run_program(const std::string& program,
                     const std::string& input,
@@ -73,6 +238,9 @@ Outcome run_program(const std::string& program,
     if (streams.in == In::directory) {
         failing_in = open("/", O_RDONLY | O_DIRECTORY);
     }
+    if (streams.in == In::unconnected_socket) {
+        failing_in = socket(AF_INET, SOCK_STREAM, 0);
+    }
     if (streams.in == In::drained_pipe) {
         int ends[2] = {-1, -1};
         if (pipe(ends) == 0) {
@@ -98,8 +266,7 @@ Outcome run_program(const std::string& program,
     // them; a program sees it ignored only where its case asks for that.
     std::signal(SIGPIPE, SIG_IGN);
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    const pid_t pid = fork();
-    if (pid == 0) {
+    Child child([&] {
         if (streams.out != Out::broken_pipe) {
             std::signal(SIGPIPE, SIG_DFL);
         }
@@ -123,19 +290,16 @@ Outcome run_program(const std::string& program,
             }
         }
         execve(program.c_str(), argv, envp.data());
-        _exit(127);
-    }
+    });
     for (const int descriptor : {failing_in, failing_out}) {
         if (descriptor >= 0) {
             close(descriptor);
         }
     }
 
-    if (pid < 0) {
-        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(errno);
-    } else {
-        int wait_status = 0;
-        if (waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
+    if (child.pid() > 0) {
+        const int wait_status = child.wait();
+        if (WIFEXITED(wait_status)) {
             run.status = WEXITSTATUS(wait_status);
         }
         // Under a memory limit a program may not start at all; a caller

@@ -1,10 +1,54 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+// How long a program may take to end once it has all its input. The programs
+// end in milliseconds; one that runs on is ended, and its test fails, well
+// before CTest's own timeout.
+inline constexpr std::chrono::seconds patience{10};
+
+// A program a test has started. It never outlives its test: it is ended
+// (SIGKILL) and waited for when the Child goes out of scope, also when an
+// assertion leaves the test early, and when the test program is ended by
+// SIGTERM, SIGINT or SIGHUP, also where the program runs in a session of its
+// own that no signal to the test's process group reaches.
+class Child {
+  public:
+    // Forks; the new process calls `exec`, which sets up its descriptors and
+    // executes the program, and exits 127 where that returns.
+    explicit Child(const std::function<void()>& exec);
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child();
+
+    pid_t pid() const
+    {
+        return pid_;
+    }
+    // True once the program has ended; its wait status is then known.
+    bool ended();
+    // The wait status once the program has ended, waiting for it at most
+    // `limit`. A program still running then is ended, and the test fails.
+    int wait(std::chrono::milliseconds limit = patience);
+
+  private:
+    pid_t pid_ = -1;
+    int slot_ = -1;
+    std::optional<int> status_;
+};
+
+// Writes all of `data` to `fd`, the program's standard input, as the program
+// reads it. A program that has ended, or that has taken nothing for `limit`,
+// fails the test at once, with the reason: false is returned.
+bool feed(Child& child, int fd, std::string_view data, std::chrono::milliseconds limit = patience);
 
 // What one run of a program left behind.
 struct Outcome {
@@ -15,9 +59,10 @@ struct Outcome {
 };
 
 // Where the program's standard input comes from: the test's text in a file,
-// one that cannot be read, or a pipe that holds the test's text and stays
-// open without more, so that the read after the text fails (EAGAIN).
-enum class In { text, directory, closed, drained_pipe };
+// one that cannot be read (a directory, a closed descriptor, a TCP socket never
+// connected), or a pipe that holds the test's text and stays open without
+// more, so that the read after the text fails (EAGAIN).
+enum class In { text, directory, closed, unconnected_socket, drained_pipe };
 
 // Where its standard output goes: a file the test reads back, or one that
 // takes nothing (the broken pipe with SIGPIPE ignored, so that the write

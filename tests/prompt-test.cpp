@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -12,14 +13,14 @@
 #include <tuple>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
+#include "harness.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 // How long a prompt may take to appear before it counts as held back.
-constexpr std::chrono::seconds patience{5};
+constexpr std::chrono::seconds prompt_patience{5};
 
 struct Session {
     const char* name;
@@ -70,9 +71,21 @@ std::string session_name(const testing::TestParamInfo<std::tuple<Session, Screen
 // the test reads (`screen`) and its standard input a pipe that the test
 // writes (`keyboard`).
 struct Running {
-    pid_t pid = -1;
+    std::unique_ptr<Child> child;
     int screen = -1;
     int keyboard = -1;
+
+    Running() = default;
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    ~Running()
+    {
+        for (const int descriptor : {screen, keyboard}) {
+            if (descriptor >= 0) {
+                close(descriptor);
+            }
+        }
+    }
 };
 
 // Starts `program`. Its standard error goes to `errors`, or to the screen
@@ -104,9 +117,7 @@ void start(const char* program, Screen kind, int errors, Running& running)
     int keyboard[2] = {-1, -1};
     ASSERT_EQ(0, pipe(keyboard));
 
-    running.pid = fork();
-    ASSERT_GE(running.pid, 0);
-    if (running.pid == 0) {
+    running.child = std::make_unique<Child>([&] {
         // Where the screen is a pipe that its reader leaves, the program's
         // write must fail rather than end it.
         std::signal(SIGPIPE, errors >= 0 && kind == Screen::pipe ? SIG_IGN : SIG_DFL);
@@ -119,21 +130,19 @@ void start(const char* program, Screen kind, int errors, Running& running)
         close(slave);
         close(running.screen);
         execl(program, program, static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    });
     close(slave);
     close(keyboard[0]);
     running.keyboard = keyboard[1];
+    ASSERT_GT(running.child->pid(), 0);
 }
 
-// Types `text`. A program that has already ended must fail the test, not
-// kill it.
-void type(const Running& running, const std::string& text)
+// Types `text`. A program that has already ended fails the test at once.
+void type(Running& running, const std::string& text)
 {
-    std::signal(SIGPIPE, SIG_IGN);
-    const ssize_t written = write(running.keyboard, text.data(), text.size());
-    EXPECT_EQ(static_cast<ssize_t>(text.size()), written);
+    feed(*running.child, running.keyboard, text);
     close(running.keyboard);
+    running.keyboard = -1;
 }
 
 // What the screen shows once the prompt's bytes have arrived, or by the
@@ -141,7 +150,7 @@ void type(const Running& running, const std::string& text)
 std::string screen_with_prompt(const Running& running, const std::string& prompt)
 {
     std::string screen;
-    read_screen(running.screen, screen, Clock::now() + patience, [&] {
+    read_screen(running.screen, screen, Clock::now() + prompt_patience, [&] {
         return screen.size() >= prompt.size();
     });
     return screen;
@@ -162,11 +171,9 @@ TEST_P(Prompt, AppearsBeforeAnythingIsTyped)
     EXPECT_EQ(session.prompt, screen) << "the prompt did not appear before input";
 
     type(running, session.typed);
-    read_screen(running.screen, screen, Clock::now() + patience, [] { return false; });
-    close(running.screen);
+    read_screen(running.screen, screen, Clock::now() + prompt_patience, [] { return false; });
 
-    int status = 0;
-    ASSERT_EQ(running.pid, waitpid(running.pid, &status, 0));
+    const int status = running.child->wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(session.prompt + session.answer, screen);
 }
@@ -188,10 +195,10 @@ TEST_P(LostAnswer, ExitsWithOneAndSaysWhy)
 
     EXPECT_EQ(session.prompt, screen_with_prompt(running, session.prompt));
     close(running.screen);
+    running.screen = -1;
     type(running, session.typed);
 
-    int status = 0;
-    ASSERT_EQ(running.pid, waitpid(running.pid, &status, 0));
+    const int status = running.child->wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
     std::rewind(errors);
     char line[256] = "";
