@@ -33,18 +33,18 @@ inline int finish(const char* program)
     return written(program) ? 0 : 1;
 }
 
-// True, after the read-error line, when reading standard input failed.
-// `result` is what the read returned. A failure sets the stream's error
+// True, after the read-error line, when reading `in` (standard input)
+// failed. `result` is what the read returned. A failure sets the stream's error
 // indicator, also after part of a number had been read. Or scanf has no
 // memory left for a long numeral: it returns EOF, before the end of the
 // input, or after it where the numeral is the input's last text, and then
 // only ENOMEM tells it from the end of input. The end of input and text
 // that is not a number are no failure. Set errno to 0 before the read: a
 // cause the read did not leave is then not named.
-inline bool read_failed(const char* program, int result)
+inline bool read_failed(const char* program, int result, std::FILE* in = stdin)
 {
-    const bool out_of_memory = result == EOF && (!std::feof(stdin) || errno == ENOMEM);
-    if (!std::ferror(stdin) && !out_of_memory) {
+    const bool out_of_memory = result == EOF && (!std::feof(in) || errno == ENOMEM);
+    if (!std::ferror(in) && !out_of_memory) {
         return false;
     }
     // Converting the part of a numeral read before the failure may set ERANGE,

@@ -16,15 +16,9 @@ inline constexpr double zone2_upper = 14254.0;
 inline constexpr double zone3_upper = 55960.0;
 inline constexpr double zone4_upper = 265326.0;
 
-// The lowest whole-euro amounts of zones 2 to 5.
-inline constexpr double zone2_lower = 9169.0;
-inline constexpr double zone3_lower = 14255.0;
-inline constexpr double zone4_lower = 55961.0;
+// The lowest whole-euro amount of zone 5, one above zone 4's upper limit.
 inline constexpr double zone5_lower = 265327.0;
 
-static_assert(zone2_lower == zone1_upper + 1.0);
-static_assert(zone3_lower == zone2_upper + 1.0);
-static_assert(zone4_lower == zone3_upper + 1.0);
 static_assert(zone5_lower == zone4_upper + 1.0);
 
 // The amounts each formula measures from: the upper limit of the zone before.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: hardening.sh FORTIFIED BIN_DIR
+# Usage: hardening.sh FORTIFIED BIN_DIR PROGRAMS_LIST
 # Checks each program as Debian's hardening=+all would build it: position-
 # independent, relocations read-only after start-up (RELRO) and all bound at
 # start-up (BIND_NOW); printf fortified (__printf_chk) where the build
@@ -11,6 +11,7 @@
 set -euo pipefail
 fortified=$1
 bin=$2
+programs=$(cat "$3")
 
 if [ "$(uname -s)" != Linux ]; then
   echo "the programs are not ELF files on $(uname -s): no ELF hardening to check" >&2
@@ -29,19 +30,16 @@ fail() {
   status=1
 }
 
-# program, then the library functions it must import
-expected=(
-  "tax-sentence printf __stack_chk_fail"
-  "tax-single printf __stack_chk_fail"
-  "tax-lines printf __stack_chk_fail"
-  "group-prompt printf __stack_chk_fail"
-  "count-by-ten printf"
-  "hello-loops"
-  "nested-break"
-)
+# The library functions a program must import: printf where it formats a
+# number, the stack protector where a local is written through a pointer.
+needs() {
+  case $1 in
+    tax-* | group-prompt) echo printf __stack_chk_fail ;;
+    count-by-ten) echo printf ;;
+  esac
+}
 
-for row in "${expected[@]}"; do
-  read -r program needs <<<"$row"
+for program in $programs; do
   file=$bin/$program
   readelf -h "$file" | grep -Eq 'Type: +DYN' || fail "$program" "not position-independent"
   readelf -d "$file" | grep -Eq 'FLAGS_1.*PIE' || fail "$program" "not a PIE executable"
@@ -54,7 +52,7 @@ for row in "${expected[@]}"; do
     # what it needs of the C library is linked into it.
     imports=$(nm --defined-only "$file" | awk '{ print $3 }')
   fi
-  for need in $needs; do
+  for need in $(needs "$program"); do
     if [ "$need" = printf ]; then
       [ "$fortified" = yes ] || continue
       need=__printf_chk
