@@ -112,9 +112,7 @@ Child::Child(const std::function<void()>& exec)
 Child::~Child()
 {
     if (!ended()) {
-        kill(pid_, SIGKILL);
-        int status = 0;
-        waitpid(pid_, &status, 0);
+        end();
     }
     if (slot_ >= 0) {
         running[slot_] = 0;
@@ -135,6 +133,15 @@ bool Child::ended()
     return true;
 }
 
+void Child::end()
+{
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    status_ = status;
+    running[slot_] = 0;
+}
+
 int Child::wait(std::chrono::milliseconds limit)
 {
     const Clock::time_point deadline = Clock::now() + limit;
@@ -143,11 +150,7 @@ int Child::wait(std::chrono::milliseconds limit)
         if (Clock::now() >= deadline) {
             ADD_FAILURE() << "the program did not end within " << limit.count()
                           << " ms: ended by the test";
-            kill(pid_, SIGKILL);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-            status_ = status;
-            running[slot_] = 0;
+            end();
             break;
         }
         std::this_thread::sleep_for(pause);
@@ -164,29 +167,27 @@ bool feed(Child& child, int fd, std::string_view data, std::chrono::milliseconds
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     Clock::time_point deadline = Clock::now() + limit;
     while (!data.empty()) {
-        if (child.ended()) {
-            ADD_FAILURE() << "the program ended before it read its input: " << data.size()
-                          << " bytes were not taken";
+        pollfd ready{fd, POLLOUT, 0};
+        const ssize_t count = poll(&ready, 1, 10) > 0 ? write(fd, data.data(), data.size()) : 0;
+        if (count > 0) {
+            data.remove_prefix(static_cast<std::size_t>(count));
+            deadline = Clock::now() + limit;
+            continue;
+        }
+        // Where the test holds no reading end, EPIPE tells before the
+        // program is seen to have ended.
+        if (child.ended() || (count < 0 && errno == EPIPE)) {
+            ADD_FAILURE() << "the program ended, or closed its input, before it read all of it: "
+                          << data.size() << " bytes were not taken";
+            return false;
+        }
+        if (count < 0 && errno != EAGAIN && errno != EINTR) {
+            ADD_FAILURE() << "cannot write the program's input: " << std::strerror(errno);
             return false;
         }
         if (Clock::now() >= deadline) {
             ADD_FAILURE() << "the program took none of its input for " << limit.count()
                           << " ms: " << data.size() << " bytes were not taken";
-            return false;
-        }
-        pollfd ready{fd, POLLOUT, 0};
-        if (poll(&ready, 1, 10) <= 0) {
-            continue;
-        }
-        const ssize_t count = write(fd, data.data(), data.size());
-        if (count > 0) {
-            data.remove_prefix(static_cast<std::size_t>(count));
-            deadline = Clock::now() + limit;
-        } else if (errno == EPIPE) {
-            // Seen as ended at the next turn.
-            child.wait();
-        } else if (errno != EAGAIN && errno != EINTR) {
-            ADD_FAILURE() << "cannot write the program's input: " << std::strerror(errno);
             return false;
         }
     }

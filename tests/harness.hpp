@@ -40,6 +40,9 @@ class Child {
     int wait(std::chrono::milliseconds limit = patience);
 
   private:
+    // Kills the program and waits for it.
+    void end();
+
     pid_t pid_ = -1;
     int slot_ = -1;
     std::optional<int> status_;
