@@ -8,48 +8,12 @@
 
 namespace {
 
-// A program, what to give it, and the prompt it writes before it reads.
-struct Program {
-    const char* name;
-    const char* path;
-    std::string input;
-    std::string prompt; // empty for a program that reads nothing
-};
-
-const Program writers[] = {
-    {"tax-sentence", TAX_SENTENCE, "30000\n", "Wie hoch ist ihr zu versteuernder Einkommen? \n"},
-    {"tax-single", TAX_SINGLE, "30000\n", "Bitte geben sie ihr Bruttoeinkommen ein:\n"},
-    {"tax-lines", TAX_LINES, "30000\n", "Bitte gebe Ihr Bruttoeinkommen ein:\n"},
-    {"group-prompt", GROUP_PROMPT, "7\n", "Hallo, was ist deine Tutoriumsnummer? "},
-    {"count-by-ten", COUNT_BY_TEN, "", ""},
-    {"hello-loops", HELLO_LOOPS, "", ""},
-};
-
 // A stream that fails, and the cause the program must name.
 struct Failure {
     const char* name;
     Streams streams;
     std::string cause;
 };
-
-void PrintTo(const Program& program, std::ostream* os)
-{
-    *os << program.name;
-}
-
-std::string program_name(const Program& program)
-{
-    std::string name = program.name;
-    for (char& c : name) {
-        c = c == '-' ? '_' : c;
-    }
-    return name;
-}
-
-std::string case_name(const testing::TestParamInfo<std::tuple<Program, Failure>>& info)
-{
-    return program_name(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-}
 
 class LostOutput : public testing::TestWithParam<std::tuple<Program, Failure>> {};
 
@@ -65,19 +29,19 @@ TEST_P(LostOutput, ExitsWithOneAndSaysWhy)
     const Outcome run = run_program(program.path, program.input, {}, failure.streams);
 
     EXPECT_EQ(1, run.status);
-    EXPECT_EQ(std::string(program.name) + ": write error: " + failure.cause + "\n", run.err);
+    EXPECT_EQ(program.name + ": write error: " + failure.cause + "\n", run.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryWriter,
     LostOutput,
     testing::Combine(
-        testing::ValuesIn(writers),
+        testing::ValuesIn(writers()),
         testing::Values(Failure{"full_device", {In::text, Out::full_device}, std::strerror(ENOSPC)},
                         Failure{"closed", {In::text, Out::closed}, std::strerror(EBADF)},
                         Failure{
                             "broken_pipe", {In::text, Out::broken_pipe}, std::strerror(EPIPE)})),
-    case_name);
+    param_name);
 
 class FailedRead : public testing::TestWithParam<std::tuple<Program, Failure>> {};
 
@@ -97,21 +61,21 @@ TEST_P(FailedRead, ExitsWithOneAfterThePrompt)
 
     EXPECT_EQ(1, run.status);
     EXPECT_EQ(program.prompt, run.out);
-    EXPECT_EQ(std::string(program.name) + ": read error: " + failure.cause + "\n", run.err);
+    EXPECT_EQ(program.name + ": read error: " + failure.cause + "\n", run.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryReader,
     FailedRead,
     testing::Combine(
-        testing::ValuesIn(writers, writers + 4),
+        testing::ValuesIn(readers()),
         testing::Values(Failure{"directory", {In::directory, Out::file}, std::strerror(EISDIR)},
                         Failure{"closed", {In::closed, Out::file}, std::strerror(EBADF)},
                         // A cause numbered above ERANGE, which alone is not named.
                         Failure{"unconnected_socket",
                                 {In::unconnected_socket, Out::file},
                                 std::strerror(ENOTCONN)})),
-    case_name);
+    param_name);
 
 // A read that fails after part of a number: the pipe holds the text and
 // stays open, so that the read after it fails. The line names the read's own
@@ -119,53 +83,41 @@ INSTANTIATE_TEST_SUITE_P(
 // amount out of range sets ERANGE), it names none.
 struct PartialRead {
     const char* name;
-    const Program& program;
     std::string typed;
     std::string cause; // empty where the cause is lost
 };
 
-void PrintTo(const PartialRead& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
-std::string partial_read_name(const testing::TestParamInfo<PartialRead>& info)
-{
-    return info.param.name;
-}
-
-class ReadFailsMidNumber : public testing::TestWithParam<PartialRead> {};
+class ReadFailsMidNumber : public testing::TestWithParam<std::tuple<Program, PartialRead>> {};
 
 TEST_P(ReadFailsMidNumber, ExitsWithOneAfterThePrompt)
 {
-    const PartialRead& row = GetParam();
-    const Outcome run = run_program(row.program.path, row.typed, {}, {In::drained_pipe, Out::file});
+    const auto& [program, row] = GetParam();
+    const Outcome run = run_program(program.path, row.typed, {}, {In::drained_pipe, Out::file});
 
     EXPECT_EQ(1, run.status);
-    EXPECT_EQ(row.program.prompt, run.out);
-    EXPECT_EQ(std::string(row.program.name) + ": read error" +
-                  (row.cause.empty() ? "" : ": " + row.cause) + "\n",
+    EXPECT_EQ(program.prompt, run.out);
+    EXPECT_EQ(program.name + ": read error" + (row.cause.empty() ? "" : ": " + row.cause) + "\n",
               run.err);
 }
 
 const std::string again = std::strerror(EAGAIN);
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryReader,
-    ReadFailsMidNumber,
-    testing::Values(PartialRead{"tax_sentence_amount", writers[0], "30000", again},
-                    PartialRead{"tax_sentence_overflow", writers[0], "1e999", ""},
-                    PartialRead{"tax_single_amount", writers[1], "30000", again},
-                    PartialRead{"tax_single_underflow", writers[1], "1e-40", ""},
-                    PartialRead{"tax_lines_amount", writers[2], "30000", again},
-                    PartialRead{"tax_lines_overflow", writers[2], "1e999", ""},
-                    PartialRead{"group_prompt_number", writers[3], "12", again}),
-    partial_read_name);
+// Every reader, with a number that fits whatever it reads into.
+INSTANTIATE_TEST_SUITE_P(EveryReader,
+                         ReadFailsMidNumber,
+                         testing::Combine(testing::ValuesIn(readers()),
+                                          testing::Values(PartialRead{"number", "30000", again})),
+                         param_name);
 
-std::string calculator_name(const testing::TestParamInfo<Program>& info)
-{
-    return program_name(info.param);
-}
+// A number beyond what the calculator reads into: a double overflows at
+// 1e999, and tax-single's float underflows at 1e-40.
+INSTANTIATE_TEST_SUITE_P(
+    OutOfRange,
+    ReadFailsMidNumber,
+    testing::Values(std::tuple{program("tax-sentence"), PartialRead{"overflow", "1e999", ""}},
+                    std::tuple{program("tax-single"), PartialRead{"underflow", "1e-40", ""}},
+                    std::tuple{program("tax-lines"), PartialRead{"overflow", "1e999", ""}}),
+    param_name);
 
 // GCC says it is building with AddressSanitizer by a macro, Clang by a
 // feature.
@@ -210,8 +162,7 @@ class OutOfMemory : public testing::TestWithParam<Program> {
         }
         EXPECT_EQ(1, run.status);
         EXPECT_EQ(program.prompt, run.out);
-        EXPECT_EQ(std::string(program.name) + ": read error: " + std::strerror(ENOMEM) + "\n",
-                  run.err);
+        EXPECT_EQ(program.name + ": read error: " + std::strerror(ENOMEM) + "\n", run.err);
     }
 
     // The least address space, to a granule, in which the program answers
@@ -278,7 +229,7 @@ TEST_P(OutOfMemory, AfterTheLastDigit)
 
 INSTANTIATE_TEST_SUITE_P(EveryCalculator,
                          OutOfMemory,
-                         testing::ValuesIn(writers, writers + 3),
-                         calculator_name);
+                         testing::ValuesIn(calculators()),
+                         param_name);
 
 } // namespace

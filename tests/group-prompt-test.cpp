@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string prompt = "Hallo, was ist deine Tutoriumsnummer? ";
+const std::string prompt = program("group-prompt").prompt;
 
 std::string answer(const std::string& group)
 {
@@ -27,34 +27,30 @@ using GroupPrompt = ProgramTest;
 
 TEST_P(GroupPrompt, WritesExactly)
 {
-    expect_row(GROUP_PROMPT, GetParam());
+    expect_row(program("group-prompt").path, GetParam());
 }
 
 // "%i" takes the base from the prefix and stops at the first character that
 // does not belong to the number, which it leaves unread.
-INSTANTIATE_TEST_SUITE_P(
-    Bases,
-    GroupPrompt,
-    testing::Values(Row{"whole_answer_7",
-                        "7\n",
-                        "Hallo, was ist deine Tutoriumsnummer? Sie sind im Tutorium Nr. 7."},
-                    Row{"octal", "010\n", answer("8")},
-                    Row{"octal_stops_at_8", "08\n", answer("0"), "8\n"},
-                    Row{"hexadecimal", "0x1A\n", answer("26")},
-                    Row{"hexadecimal_capital_x", "0X1a\n", answer("26")},
-                    Row{"negative", "-3\n", answer("-3")},
-                    Row{"negative_hexadecimal", "-0x10\n", answer("-16")},
-                    Row{"plus_sign", "+5\n", answer("5")},
-                    Row{"letters_after", "12abc\n", answer("12"), "abc\n"},
-                    Row{"newline_after", "7\nfoo", answer("7"), "\nfoo"},
-                    Row{"blank_after", "  42 x", answer("42"), " x"},
-                    Row{"hexadecimal_stops_at_g", "0x1g", answer("1"), "g"},
-                    Row{"exponent_not_read", "1e3\n", answer("1")},
-                    Row{"octal_stops_at_b", "0b1\n", answer("0"), "b1\n"},
-                    Row{"zero_then_y_no_prefix", "0y5\n", answer("0"), "y5\n"},
-                    Row{"blank_lines_first", "\n \n\t 42\n", answer("42")},
-                    Row{"no_final_newline", "42", answer("42")}),
-    row_name);
+INSTANTIATE_TEST_SUITE_P(Bases,
+                         GroupPrompt,
+                         testing::Values(Row{"octal", "010\n", answer("8")},
+                                         Row{"octal_stops_at_8", "08\n", answer("0"), "8\n"},
+                                         Row{"hexadecimal", "0x1A\n", answer("26")},
+                                         Row{"hexadecimal_capital_x", "0X1a\n", answer("26")},
+                                         Row{"negative", "-3\n", answer("-3")},
+                                         Row{"negative_hexadecimal", "-0x10\n", answer("-16")},
+                                         Row{"plus_sign", "+5\n", answer("5")},
+                                         Row{"letters_after", "12abc\n", answer("12"), "abc\n"},
+                                         Row{"newline_after", "7\nfoo", answer("7"), "\nfoo"},
+                                         Row{"blank_after", "  42 x", answer("42"), " x"},
+                                         Row{"hexadecimal_stops_at_g", "0x1g", answer("1"), "g"},
+                                         Row{"exponent_not_read", "1e3\n", answer("1")},
+                                         Row{"octal_stops_at_b", "0b1\n", answer("0"), "b1\n"},
+                                         Row{"zero_then_y_no_prefix", "0y5\n", answer("0"), "y5\n"},
+                                         Row{"blank_lines_first", "\n \n\t 42\n", answer("42")},
+                                         Row{"no_final_newline", "42", answer("42")}),
+                         param_name);
 
 // Nothing readable leaves the number at 0.
 INSTANTIATE_TEST_SUITE_P(NothingRead,
@@ -66,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(NothingRead,
                                          Row{"two_signs", "+-1", answer("0"), "-1"},
                                          Row{"prefix_alone", "0x\n", answer("0"), "\n"},
                                          Row{"prefix_then_g", "0xg", answer("0"), "g"}),
-                         row_name);
+                         param_name);
 
 // A number beyond the 32-bit range is answered with the nearest 32-bit value.
 INSTANTIATE_TEST_SUITE_P(
@@ -80,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"below_smallest", "-2147483649\n", answer("-2147483648")},
                     Row{"far_below", "-99999999999999999999\n", answer("-2147483648")},
                     Row{"leading_zeros", "000000000000000000000000000042\n", answer("34")}),
-    row_name);
+    param_name);
 
 // A numeral of any length is read to its end, as "%i" reads it.
 INSTANTIATE_TEST_SUITE_P(
@@ -93,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"decimal_5000_digits", numeral("", 5000, '9', "\n"), answer("2147483647")},
         Row{"negative_5000_digits", numeral("-", 5000, '9', "\n"), answer("-2147483648")},
         Row{"octal_stops_at_9", numeral("", 5000, '0', "19\n"), answer("1")}),
-    row_name);
+    param_name);
 
 // Every digit passes through the program and none is kept: after 64 MiB of
 // zeros, piped in while the program reads, it holds under 16 MiB, and the 7
@@ -110,15 +106,12 @@ TEST(GroupPromptMemory, LongNumeralInBoundedMemory)
 #endif
     int keyboard[2] = {-1, -1};
     ASSERT_EQ(0, pipe(keyboard));
+    keep_from_programs(keyboard[0]);
+    keep_from_programs(keyboard[1]);
     std::FILE* out = std::tmpfile();
     ASSERT_NE(nullptr, out);
-    Child child([&] {
-        dup2(keyboard[0], STDIN_FILENO);
-        dup2(fileno(out), STDOUT_FILENO);
-        close(keyboard[0]);
-        close(keyboard[1]);
-        execl(GROUP_PROMPT, GROUP_PROMPT, static_cast<char*>(nullptr));
-    });
+    Child child(program("group-prompt").path,
+                Launch{.in = keyboard[0], .out = fileno(out), .err = STDERR_FILENO});
     ASSERT_GT(child.pid(), 0);
 
     const std::string zeros(1 << 20, '0');

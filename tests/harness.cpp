@@ -45,8 +45,12 @@ extern "C" void end_children(int signal)
     raise(signal);
 }
 
-bool install_end_children()
+// How the test process itself takes signals, set once: a write to a program
+// that has gone fails with EPIPE instead of ending the test program, and the
+// ending signals end the programs first.
+bool install_handlers()
 {
+    std::signal(SIGPIPE, SIG_IGN);
     for (const int signal : ending_signals) {
         struct sigaction action = {};
         action.sa_handler = end_children;
@@ -70,9 +74,17 @@ std::string contents(std::FILE* file)
 
 } // namespace
 
-Child::Child(const std::function<void()>& exec)
+int keep_from_programs(int fd)
 {
-    static const bool installed = install_end_children();
+    if (fd >= 0) {
+        fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
+    return fd;
+}
+
+Child::Child(const std::string& program, const Launch& launch)
+{
+    static const bool installed = install_handlers();
     static_cast<void>(installed);
     for (int slot = 0; slot < static_cast<int>(std::size(running)) && slot_ < 0; ++slot) {
         pid_t free = 0;
@@ -84,6 +96,27 @@ Child::Child(const std::function<void()>& exec)
         ADD_FAILURE() << "more than " << std::size(running) << " programs running at once";
         return;
     }
+
+    // Made before the fork: an added entry replaces the test's own of the
+    // same name, since a program would see only the first of two.
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view name(*entry, std::strcspn(*entry, "="));
+        bool replaced = false;
+        for (const std::string& added : launch.environment) {
+            replaced = replaced || (added.size() > name.size() && added[name.size()] == '=' &&
+                                    added.compare(0, name.size(), name) == 0);
+        }
+        if (!replaced) {
+            envp.push_back(*entry);
+        }
+    }
+    for (const std::string& entry : launch.environment) {
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    }
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+
     // Held back until the program is in its slot, so that none escapes the
     // handler between its start and then.
     sigset_t ending;
@@ -98,8 +131,25 @@ Child::Child(const std::function<void()>& exec)
         for (const int signal : ending_signals) {
             std::signal(signal, SIG_DFL);
         }
+        std::signal(SIGPIPE, launch.ignore_sigpipe ? SIG_IGN : SIG_DFL);
         sigprocmask(SIG_SETMASK, &before, nullptr);
-        exec();
+        if (launch.own_session) {
+            setsid();
+        }
+        if (launch.memory_limit > 0) {
+            const rlimit limit{static_cast<rlim_t>(launch.memory_limit),
+                               static_cast<rlim_t>(launch.memory_limit)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        const int from[] = {launch.in, launch.out, launch.err};
+        for (int target = STDIN_FILENO; target <= STDERR_FILENO; ++target) {
+            if (from[target] < 0) {
+                close(target);
+            } else if (from[target] != target) {
+                dup2(from[target], target);
+            }
+        }
+        execve(program.c_str(), argv, envp.data());
         _exit(127);
     }
     if (pid_ < 0) {
@@ -161,9 +211,6 @@ int Child::wait(std::chrono::milliseconds limit)
 
 bool feed(Child& child, int fd, std::string_view data, std::chrono::milliseconds limit)
 {
-    // A write to a program that has gone fails with EPIPE instead of ending
-    // the test program.
-    std::signal(SIGPIPE, SIG_IGN);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     Clock::time_point deadline = Clock::now() + limit;
     while (!data.empty()) {
@@ -209,38 +256,25 @@ Outcome run_program(const std::string& program,
         ADD_FAILURE() << "cannot create temporary files: " << std::strerror(errno);
         return run;
     }
+    for (std::FILE* file : {in, out, err}) {
+        keep_from_programs(fileno(file));
+    }
     std::fwrite(input.data(), 1, input.size(), in);
     std::fflush(in);
     std::rewind(in);
 
-    // An added entry replaces the test's own of the same name: a program
-    // would see only the first of two.
-    std::vector<char*> envp;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view name(*entry, std::strcspn(*entry, "="));
-        bool replaced = false;
-        for (const std::string& added : environment) {
-            replaced = replaced || (added.size() > name.size() && added[name.size()] == '=' &&
-                                    added.compare(0, name.size(), name) == 0);
-        }
-        if (!replaced) {
-            envp.push_back(*entry);
-        }
-    }
-    for (const std::string& entry : environment) {
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    }
-    envp.push_back(nullptr);
-
+    Launch launch{.in = fileno(in), .out = fileno(out), .err = fileno(err)};
+    launch.environment = environment;
+    launch.memory_limit = streams.memory_limit;
     // A descriptor that fails as the stream asks; -1 where none is needed.
     int failing_in = -1;
     int failing_out = -1;
     int pipe_writer = -1; // held open until the program has ended
     if (streams.in == In::directory) {
-        failing_in = open("/", O_RDONLY | O_DIRECTORY);
+        failing_in = keep_from_programs(open("/", O_RDONLY | O_DIRECTORY));
     }
     if (streams.in == In::unconnected_socket) {
-        failing_in = socket(AF_INET, SOCK_STREAM, 0);
+        failing_in = keep_from_programs(socket(AF_INET, SOCK_STREAM, 0));
     }
     if (streams.in == In::drained_pipe) {
         int ends[2] = {-1, -1};
@@ -248,75 +282,56 @@ Outcome run_program(const std::string& program,
             const ssize_t count = write(ends[1], input.data(), input.size());
             EXPECT_EQ(static_cast<ssize_t>(input.size()), count);
             fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
-            failing_in = ends[0];
-            pipe_writer = ends[1];
+            failing_in = keep_from_programs(ends[0]);
+            pipe_writer = keep_from_programs(ends[1]);
         }
     }
     if (streams.out == Out::full_device) {
-        failing_out = open("/dev/full", O_WRONLY);
+        failing_out = keep_from_programs(open("/dev/full", O_WRONLY));
     }
     if (streams.out == Out::broken_pipe) {
         int ends[2] = {-1, -1};
         if (pipe(ends) == 0) {
             close(ends[0]);
-            failing_out = ends[1];
+            failing_out = keep_from_programs(ends[1]);
+            // Ignored, the signal lets the write fail, as the case asks.
+            launch.ignore_sigpipe = true;
         }
     }
+    if (failing_in >= 0 || streams.in == In::closed) {
+        launch.in = failing_in;
+    }
+    if (failing_out >= 0 || streams.out == Out::closed) {
+        launch.out = failing_out;
+    }
 
-    // The tests ignore SIGPIPE, so that a program that ends early cannot end
-    // them; a program sees it ignored only where its case asks for that.
-    std::signal(SIGPIPE, SIG_IGN);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    Child child([&] {
-        if (streams.out != Out::broken_pipe) {
-            std::signal(SIGPIPE, SIG_DFL);
-        }
-        if (streams.memory_limit > 0) {
-            const rlimit limit{static_cast<rlim_t>(streams.memory_limit),
-                               static_cast<rlim_t>(streams.memory_limit)};
-            setrlimit(RLIMIT_AS, &limit);
-        }
-        dup2(failing_in >= 0 ? failing_in : fileno(in), STDIN_FILENO);
-        dup2(failing_out >= 0 ? failing_out : fileno(out), STDOUT_FILENO);
-        dup2(fileno(err), STDERR_FILENO);
-        if (streams.in == In::closed) {
-            close(STDIN_FILENO);
-        }
-        if (streams.out == Out::closed) {
-            close(STDOUT_FILENO);
-        }
-        for (const int descriptor : {failing_in, failing_out, pipe_writer}) {
-            if (descriptor > STDERR_FILENO) {
+    {
+        Child child(program, launch);
+        for (const int descriptor : {failing_in, failing_out}) {
+            if (descriptor >= 0) {
                 close(descriptor);
             }
         }
-        execve(program.c_str(), argv, envp.data());
-    });
-    for (const int descriptor : {failing_in, failing_out}) {
-        if (descriptor >= 0) {
-            close(descriptor);
+        if (child.pid() > 0) {
+            const int wait_status = child.wait();
+            if (WIFEXITED(wait_status)) {
+                run.status = WEXITSTATUS(wait_status);
+            }
+            // Under a memory limit a program may not start at all; a caller
+            // that sets one judges that itself.
+            if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 127 &&
+                streams.memory_limit == 0) {
+                ADD_FAILURE() << "cannot start " << program;
+            }
+            // The program shared the input file's offset, and left it where
+            // it stopped reading.
+            const off_t offset = lseek(fileno(in), 0, SEEK_CUR);
+            if (offset >= 0 && static_cast<std::size_t>(offset) <= input.size()) {
+                run.unread = input.substr(static_cast<std::size_t>(offset));
+            }
+            run.out = contents(out);
+            run.err = contents(err);
         }
-    }
-
-    if (child.pid() > 0) {
-        const int wait_status = child.wait();
-        if (WIFEXITED(wait_status)) {
-            run.status = WEXITSTATUS(wait_status);
-        }
-        // Under a memory limit a program may not start at all; a caller
-        // that sets one judges that itself.
-        if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 127 &&
-            streams.memory_limit == 0) {
-            ADD_FAILURE() << "cannot start " << program;
-        }
-        // The program shared the input file's offset, and left it where it
-        // stopped reading.
-        const off_t offset = lseek(fileno(in), 0, SEEK_CUR);
-        if (offset >= 0 && static_cast<std::size_t>(offset) <= input.size()) {
-            run.unread = input.substr(static_cast<std::size_t>(offset));
-        }
-        run.out = contents(out);
-        run.err = contents(err);
     }
     if (pipe_writer >= 0) {
         close(pipe_writer);
@@ -327,19 +342,16 @@ Outcome run_program(const std::string& program,
     return run;
 }
 
-std::string row_name(const testing::TestParamInfo<Row>& info)
-{
-    return info.param.name;
-}
-
 void PrintTo(const Row& row, std::ostream* os)
 {
     *os << row.name << " with input " << testing::PrintToString(row.input);
 }
 
-void expect_row(const std::string& program, const Row& row)
+void expect_row(const std::string& program,
+                const Row& row,
+                const std::vector<std::string>& environment)
 {
-    const Outcome run = run_program(program, row.input);
+    const Outcome run = run_program(program, row.input, environment);
     EXPECT_EQ(row.expected, run.out);
     EXPECT_EQ(0, run.status);
     EXPECT_EQ("", run.err);

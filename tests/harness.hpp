@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,10 +9,34 @@
 
 #include <gtest/gtest.h>
 
+#include "programs.hpp"
+
 // How long a program may take to end once it has all its input. The programs
 // end in milliseconds; one that runs on is ended, and its test fails, well
 // before CTest's own timeout.
 inline constexpr std::chrono::seconds patience{10};
+
+// How a test starts a program, with no arguments: the descriptors that
+// become its standard input, output and error (-1 leaves that one closed),
+// and what else it inherits. Every other descriptor a test opens is marked
+// close-on-exec (`keep_from_programs`), so that a program never holds, say,
+// the far end of its own pipe.
+struct Launch {
+    int in = -1;
+    int out = -1;
+    int err = -1;
+    // A session of its own: no terminal of the test's, and no signal sent to
+    // the test's process group.
+    bool own_session = false;
+    // A write to a pipe with no reader fails with EPIPE instead of ending
+    // the program, which is what the tests of a lost answer want.
+    bool ignore_sigpipe = false;
+    long memory_limit = 0;                     // its address space in bytes; 0 for no limit
+    std::vector<std::string> environment = {}; // "NAME=value", added to the test's own
+};
+
+// Marks `fd` close-on-exec and returns it.
+int keep_from_programs(int fd);
 
 // A program a test has started. It never outlives its test: it is ended
 // (SIGKILL) and waited for when the Child goes out of scope, also when an
@@ -22,9 +45,9 @@ inline constexpr std::chrono::seconds patience{10};
 // own that no signal to the test's process group reaches.
 class Child {
   public:
-    // Forks; the new process calls `exec`, which sets up its descriptors and
-    // executes the program, and exits 127 where that returns.
-    explicit Child(const std::function<void()>& exec);
+    // Starts `program` as `launch` says; it exits 127 where it cannot be
+    // executed.
+    Child(const std::string& program, const Launch& launch);
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     ~Child();
@@ -95,14 +118,13 @@ struct Row {
     std::optional<std::string> unread = std::nullopt;
 };
 
-// Names each instance of a table after its row.
-std::string row_name(const testing::TestParamInfo<Row>& info);
-
 // Shows a row in a failure by its name and input.
 void PrintTo(const Row& row, std::ostream* os);
 
 // The row's input gives exactly the row's output, exit status 0, nothing on
 // standard error (where a sanitizer would report) and the row's unread input.
-void expect_row(const std::string& program, const Row& row);
+void expect_row(const std::string& program,
+                const Row& row,
+                const std::vector<std::string>& environment = {});
 
 class ProgramTest : public testing::TestWithParam<Row> {};

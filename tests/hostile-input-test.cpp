@@ -1,3 +1,4 @@
+#include <map>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -6,42 +7,27 @@
 
 namespace {
 
-// An interactive program and every answer it may give after its prompt.
-struct Program {
-    const char* name;
-    const char* path;
-    std::string prompt;
-    std::string answers; // a regular expression
-};
-
 struct Input {
     const char* name;
     std::string text;
 };
 
-const Program programs[] = {
-    {"tax_sentence",
-     TAX_SENTENCE,
-     "Wie hoch ist ihr zu versteuernder Einkommen? \n",
+// Every answer each reader may give after its prompt, as a regular
+// expression; a reader missing here fails its every row.
+const std::map<std::string, std::string> answers = {
+    {"tax-sentence",
      "|Ungültiger Eintrag. \n"
      "|Bei einem Bruttoeinkommen von [0-9]+\\.[0-9]{2} € muss man [0-9]+\\.[0-9]{2} € "
      "versteuern und somit bleibt vom Gehalt [0-9]+\\.[0-9]{2} € übrig. \n"},
-    {"tax_single",
-     TAX_SINGLE,
-     "Bitte geben sie ihr Bruttoeinkommen ein:\n",
+    {"tax-single",
      "|Ihr Bruttoeinkommen und ihr sind  Nettoeinkommen sind gleich : "
      "-?([0-9]+\\.[0-9]{6}|inf)€, Ihr Steuerbetrag ist 0€ \n"
      "|Ihr Nettoeinkommen: [0-9]+\\.[0-9]{6}€, Ihr Steuerbetrag: [0-9]+€, "
      "Ihr Bruttoeinkommen: [0-9]+\\.[0-9]{6}€\\.\n "},
-    {"tax_lines",
-     TAX_LINES,
-     "Bitte gebe Ihr Bruttoeinkommen ein:\n",
+    {"tax-lines",
      "|Brutto = (-?[0-9]+\\.[0-9]{2}|-inf)\nSteuerbetrag= 0\nNetto= (-?[0-9]+\\.[0-9]{2}|-inf)\n"
      "|Brutto=[0-9]+\\.[0-9]{2}\nSteuerbetrag=[0-9]+\nNetto=[0-9]+\\.[0-9]{2}\n"},
-    {"group_prompt",
-     GROUP_PROMPT,
-     "Hallo, was ist deine Tutoriumsnummer? ",
-     "Sie sind im Tutorium Nr\\. -?[0-9]+\\."},
+    {"group-prompt", "Sie sind im Tutorium Nr\\. -?[0-9]+\\."},
 };
 
 const Input inputs[] = {
@@ -67,24 +53,21 @@ class HostileInput : public testing::TestWithParam<std::tuple<Program, Input>> {
 TEST_P(HostileInput, AnswersInOneOfItsForms)
 {
     const auto& [program, input] = GetParam();
+    const auto forms = answers.find(program.name);
+    ASSERT_NE(answers.end(), forms) << "no answers are given for " << program.name;
     const Outcome run = run_program(program.path, input.text);
 
     EXPECT_EQ(0, run.status);
     EXPECT_EQ("", run.err);
     ASSERT_EQ(program.prompt, run.out.substr(0, program.prompt.size()));
     const std::string answer = run.out.substr(program.prompt.size());
-    EXPECT_TRUE(std::regex_match(answer, std::regex(program.answers)))
+    EXPECT_TRUE(std::regex_match(answer, std::regex(forms->second)))
         << "unexpected answer: " << testing::PrintToString(answer);
-}
-
-std::string case_name(const testing::TestParamInfo<std::tuple<Program, Input>>& info)
-{
-    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram,
                          HostileInput,
-                         testing::Combine(testing::ValuesIn(programs), testing::ValuesIn(inputs)),
-                         case_name);
+                         testing::Combine(testing::ValuesIn(readers()), testing::ValuesIn(inputs)),
+                         param_name);
 
 } // namespace

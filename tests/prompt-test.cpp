@@ -1,6 +1,5 @@
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <termios.h>
 #include <tuple>
 #include <unistd.h>
+#include <vector>
 
 #include "harness.hpp"
 
@@ -22,11 +22,10 @@ using Clock = std::chrono::steady_clock;
 // How long a prompt may take to appear before it counts as held back.
 constexpr std::chrono::seconds prompt_patience{5};
 
+// What is typed at a program's prompt, and its answer after the prompt.
 struct Session {
-    const char* name;
-    const char* command;
-    const char* program;
-    std::string prompt;
+    std::string name;
+    Program program;
     std::string typed;
     std::string answer;
 };
@@ -61,10 +60,9 @@ void read_screen(int master, std::string& screen, Clock::time_point deadline, Do
     }
 }
 
-std::string session_name(const testing::TestParamInfo<std::tuple<Session, Screen>>& info)
+std::string name_of(Screen kind)
 {
-    return std::string(std::get<0>(info.param).name) +
-           (std::get<1>(info.param) == Screen::terminal ? "_terminal" : "_pipe");
+    return kind == Screen::terminal ? "terminal" : "pipe";
 }
 
 // A program running with its standard output on a terminal or a pipe that
@@ -88,19 +86,19 @@ struct Running {
     }
 };
 
-// Starts `program`. Its standard error goes to `errors`, or to the screen
-// where that is -1. Reading from the terminal itself would not show a missing
-// flush: the C library flushes a terminal's output whenever it reads from a
-// terminal.
-void start(const char* program, Screen kind, int errors, Running& running)
+// Starts `program` in a session of its own. Its standard error goes to
+// `errors`, or to the screen where that is -1. Reading from the terminal
+// itself would not show a missing flush: the C library flushes a terminal's
+// output whenever it reads from a terminal.
+void start(const Program& program, Screen kind, int errors, Running& running)
 {
     int slave = -1; // the program's side of the screen
     if (kind == Screen::terminal) {
-        running.screen = posix_openpt(O_RDWR | O_NOCTTY);
+        running.screen = keep_from_programs(posix_openpt(O_RDWR | O_NOCTTY));
         ASSERT_GE(running.screen, 0);
         ASSERT_EQ(0, grantpt(running.screen));
         ASSERT_EQ(0, unlockpt(running.screen));
-        slave = open(ptsname(running.screen), O_RDWR | O_NOCTTY);
+        slave = keep_from_programs(open(ptsname(running.screen), O_RDWR | O_NOCTTY));
         ASSERT_GE(slave, 0);
         // Raw, so that the bytes arrive as written: no newline becomes "\r\n".
         termios mode{};
@@ -110,30 +108,23 @@ void start(const char* program, Screen kind, int errors, Running& running)
     } else {
         int ends[2] = {-1, -1};
         ASSERT_EQ(0, pipe(ends));
-        running.screen = ends[0];
-        slave = ends[1];
+        running.screen = keep_from_programs(ends[0]);
+        slave = keep_from_programs(ends[1]);
     }
 
     int keyboard[2] = {-1, -1};
     ASSERT_EQ(0, pipe(keyboard));
+    keep_from_programs(keyboard[0]);
+    running.keyboard = keep_from_programs(keyboard[1]);
 
-    running.child = std::make_unique<Child>([&] {
-        // Where the screen is a pipe that its reader leaves, the program's
-        // write must fail rather than end it.
-        std::signal(SIGPIPE, errors >= 0 && kind == Screen::pipe ? SIG_IGN : SIG_DFL);
-        setsid();
-        dup2(keyboard[0], STDIN_FILENO);
-        dup2(slave, STDOUT_FILENO);
-        dup2(errors >= 0 ? errors : slave, STDERR_FILENO);
-        close(keyboard[0]);
-        close(keyboard[1]);
-        close(slave);
-        close(running.screen);
-        execl(program, program, static_cast<char*>(nullptr));
-    });
+    Launch launch{.in = keyboard[0], .out = slave, .err = errors >= 0 ? errors : slave};
+    launch.own_session = true;
+    // Where the screen is a pipe that its reader leaves, the program's write
+    // must fail rather than end it.
+    launch.ignore_sigpipe = errors >= 0 && kind == Screen::pipe;
+    running.child = std::make_unique<Child>(program.path, launch);
     close(slave);
     close(keyboard[0]);
-    running.keyboard = keyboard[1];
     ASSERT_GT(running.child->pid(), 0);
 }
 
@@ -166,16 +157,17 @@ TEST_P(Prompt, AppearsBeforeAnythingIsTyped)
     Running running;
     start(session.program, kind, -1, running);
     ASSERT_FALSE(HasFatalFailure());
+    const std::string& prompt = session.program.prompt;
 
-    std::string screen = screen_with_prompt(running, session.prompt);
-    EXPECT_EQ(session.prompt, screen) << "the prompt did not appear before input";
+    std::string screen = screen_with_prompt(running, prompt);
+    EXPECT_EQ(prompt, screen) << "the prompt did not appear before input";
 
     type(running, session.typed);
     read_screen(running.screen, screen, Clock::now() + prompt_patience, [] { return false; });
 
     const int status = running.child->wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(session.prompt + session.answer, screen);
+    EXPECT_EQ(prompt + session.answer, screen);
 }
 
 class LostAnswer : public testing::TestWithParam<std::tuple<Session, Screen>> {};
@@ -193,7 +185,8 @@ TEST_P(LostAnswer, ExitsWithOneAndSaysWhy)
     start(session.program, kind, fileno(errors), running);
     ASSERT_FALSE(HasFatalFailure());
 
-    EXPECT_EQ(session.prompt, screen_with_prompt(running, session.prompt));
+    const std::string& prompt = session.program.prompt;
+    EXPECT_EQ(prompt, screen_with_prompt(running, prompt));
     close(running.screen);
     running.screen = -1;
     type(running, session.typed);
@@ -205,80 +198,51 @@ TEST_P(LostAnswer, ExitsWithOneAndSaysWhy)
     const std::size_t count = std::fread(line, 1, sizeof line - 1, errors);
     std::fclose(errors);
     const char* cause = std::strerror(kind == Screen::terminal ? EIO : EPIPE);
-    EXPECT_EQ(std::string(session.command) + ": write error: " + cause + "\n",
-              std::string(line, count));
+    EXPECT_EQ(session.program.name + ": write error: " + cause + "\n", std::string(line, count));
 }
 
-const std::string tax_sentence_prompt = "Wie hoch ist ihr zu versteuernder Einkommen? \n";
-const std::string tax_single_prompt = "Bitte geben sie ihr Bruttoeinkommen ein:\n";
-const std::string tax_lines_prompt = "Bitte gebe Ihr Bruttoeinkommen ein:\n";
-
-// Every kind of answer each program writes.
-const Session sessions[] = {
-    {"group_prompt",
-     "group-prompt",
-     GROUP_PROMPT,
-     "Hallo, was ist deine Tutoriumsnummer? ",
-     "7\n",
-     "Sie sind im Tutorium Nr. 7."},
-    {"tax_sentence_taxed",
-     "tax-sentence",
-     TAX_SENTENCE,
-     tax_sentence_prompt,
-     "30000\n",
-     "Bei einem Bruttoeinkommen von 30000.00 € muss man 5275.00 € versteuern und "
-     "somit bleibt vom Gehalt 24725.00 € übrig. \n"},
-    {"tax_sentence_cents",
-     "tax-sentence",
-     TAX_SENTENCE,
-     tax_sentence_prompt,
-     "0.05\n",
-     "Bei einem Bruttoeinkommen von 0.05 € muss man 0.00 € versteuern und "
-     "somit bleibt vom Gehalt 0.05 € übrig. \n"},
-    {"tax_sentence_invalid",
-     "tax-sentence",
-     TAX_SENTENCE,
-     tax_sentence_prompt,
-     "-5\n",
-     "Ungültiger Eintrag. \n"},
-    {"tax_single_taxed",
-     "tax-single",
-     TAX_SINGLE,
-     tax_single_prompt,
-     "10000\n",
-     "Ihr Nettoeinkommen: 9877.000000€, Ihr Steuerbetrag: 123€, Ihr "
-     "Bruttoeinkommen: 10000.000000€.\n "},
-    {"tax_single_untaxed",
-     "tax-single",
-     TAX_SINGLE,
-     tax_single_prompt,
-     "5000\n",
-     "Ihr Bruttoeinkommen und ihr sind  Nettoeinkommen sind gleich : 5000.000000€, "
-     "Ihr Steuerbetrag ist 0€ \n"},
-    {"tax_lines_taxed",
-     "tax-lines",
-     TAX_LINES,
-     tax_lines_prompt,
-     "10000\n",
-     "Brutto=10000.00\nSteuerbetrag=123\nNetto=9876.74\n"},
-    {"tax_lines_untaxed",
-     "tax-lines",
-     TAX_LINES,
-     tax_lines_prompt,
-     "5000\n",
-     "Brutto = 5000.00\nSteuerbetrag= 0\nNetto= 5000.00\n"},
-};
+// Every kind of answer each program writes: each reader's typical input,
+// and the other kinds of answer of the calculators.
+std::vector<Session> sessions()
+{
+    std::vector<Session> all;
+    for (const Program& program : readers()) {
+        all.push_back({name_of(program),
+                       program,
+                       program.input,
+                       program.answer.substr(program.prompt.size())});
+    }
+    const std::vector<Session> more = {
+        {"tax_sentence_cents",
+         program("tax-sentence"),
+         "0.05\n",
+         "Bei einem Bruttoeinkommen von 0.05 € muss man 0.00 € versteuern und "
+         "somit bleibt vom Gehalt 0.05 € übrig. \n"},
+        {"tax_sentence_invalid", program("tax-sentence"), "-5\n", "Ungültiger Eintrag. \n"},
+        {"tax_single_untaxed",
+         program("tax-single"),
+         "5000\n",
+         "Ihr Bruttoeinkommen und ihr sind  Nettoeinkommen sind gleich : 5000.000000€, "
+         "Ihr Steuerbetrag ist 0€ \n"},
+        {"tax_lines_untaxed",
+         program("tax-lines"),
+         "5000\n",
+         "Brutto = 5000.00\nSteuerbetrag= 0\nNetto= 5000.00\n"},
+    };
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+}
 
 INSTANTIATE_TEST_SUITE_P(EveryInteractiveProgram,
                          Prompt,
-                         testing::Combine(testing::ValuesIn(sessions),
+                         testing::Combine(testing::ValuesIn(sessions()),
                                           testing::Values(Screen::terminal, Screen::pipe)),
-                         session_name);
+                         param_name);
 
 INSTANTIATE_TEST_SUITE_P(EveryInteractiveProgram,
                          LostAnswer,
-                         testing::Combine(testing::ValuesIn(sessions),
+                         testing::Combine(testing::ValuesIn(sessions()),
                                           testing::Values(Screen::terminal, Screen::pipe)),
-                         session_name);
+                         param_name);
 
 } // namespace

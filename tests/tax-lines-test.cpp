@@ -4,7 +4,7 @@
 
 namespace {
 
-const std::string prompt = "Bitte gebe Ihr Bruttoeinkommen ein:\n";
+const std::string prompt = program("tax-lines").prompt;
 
 std::string untaxed(const std::string& amount)
 {
@@ -20,21 +20,18 @@ using TaxLines = ProgramTest;
 
 TEST_P(TaxLines, WritesExactly)
 {
-    expect_row(TAX_LINES, GetParam());
+    expect_row(program("tax-lines").path, GetParam());
 }
 
 // Below 9168, negative amounts included, the tax is the fixed text 0.
 INSTANTIATE_TEST_SUITE_P(
     BelowZone2,
     TaxLines,
-    testing::Values(Row{"whole_report_5000",
-                        "5000\n",
-                        "Bitte gebe Ihr Bruttoeinkommen ein:\n"
-                        "Brutto = 5000.00\nSteuerbetrag= 0\nNetto= 5000.00\n"},
+    testing::Values(Row{"zone1_5000", "5000\n", prompt + untaxed("5000.00")},
                     Row{"just_below_9168", "9167.99\n", prompt + untaxed("9167.99")},
                     Row{"minus_one", "-1\n", prompt + untaxed("-1.00")},
                     Row{"minus_inf", "-inf\n", prompt + untaxed("-inf")}),
-    row_name);
+    param_name);
 
 // The limits are exclusive, and the net keeps the cents of the tax. Just
 // below a limit and at it, the two zones' formulas print different taxes or
@@ -43,10 +40,6 @@ INSTANTIATE_TEST_SUITE_P(
     Zones,
     TaxLines,
     testing::Values(
-        Row{"whole_report_10000",
-            "10000\n",
-            "Bitte gebe Ihr Bruttoeinkommen ein:\n"
-            "Brutto=10000.00\nSteuerbetrag=123\nNetto=9876.74\n"},
         Row{"limit_9168_in_zone2", "9168\n", prompt + taxed("9168.00", "0", "9168.00")},
         Row{"zone2_9168_5", "9168.5\n", prompt + taxed("9168.50", "0", "9168.43")},
         Row{"zone2_below_14254", "14253.5\n", prompt + taxed("14253.50", "965", "13288.05")},
@@ -63,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"largest_32_bit_tax",
             "4772223085\n",
             prompt + taxed("4772223085.00", "2147483647", "2624739437.43")}),
-    row_name);
+    param_name);
 
 // The net shows the tax to the cent, so each row fails if one piece of the
 // arithmetic changes: a coefficient by one unit in its last written digit
@@ -108,35 +101,6 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"zone3_order_as_written",
             "14484.527215025688\n",
             prompt + taxed("14484.53", "1020", "13463.57")}),
-    row_name);
-
-// No readable number, nan, infinity and a tax beyond 32 bits: nothing after
-// the prompt.
-INSTANTIATE_TEST_SUITE_P(NoAnswer,
-                         TaxLines,
-                         testing::Values(Row{"end_of_input", "", prompt},
-                                         Row{"word", "viel\n", prompt},
-                                         Row{"nan", "nan\n", prompt},
-                                         Row{"inf", "inf\n", prompt},
-                                         Row{"tax_beyond_32_bits", "4772223086\n", prompt}),
-                         row_name);
-
-INSTANTIATE_TEST_SUITE_P(
-    Input,
-    TaxLines,
-    testing::Values(
-        Row{"exponent", "3e4\n", prompt + taxed("30000.00", "5275", "24724.31")},
-        Row{"plus_sign", "+30000\n", prompt + taxed("30000.00", "5275", "24724.31")},
-        Row{"blank_lines_first", "\n\n 30000\n", prompt + taxed("30000.00", "5275", "24724.31")},
-        Row{"no_final_newline", "30000", prompt + taxed("30000.00", "5275", "24724.31")},
-        Row{"trailing_text",
-            "30000 Euro\n",
-            prompt + taxed("30000.00", "5275", "24724.31"),
-            " Euro\n"},
-        Row{"decimal_comma_ends_number",
-            "30000,50\n",
-            prompt + taxed("30000.00", "5275", "24724.31"),
-            ",50\n"}),
-    row_name);
+    param_name);
 
 } // namespace

@@ -4,7 +4,7 @@
 
 namespace {
 
-const std::string prompt = "Wie hoch ist ihr zu versteuernder Einkommen? \n";
+const std::string prompt = program("tax-sentence").prompt;
 const std::string invalid = "Ungültiger Eintrag. \n";
 
 std::string sentence(const std::string& gross, const std::string& tax, const std::string& rest)
@@ -17,7 +17,7 @@ using TaxSentence = ProgramTest;
 
 TEST_P(TaxSentence, WritesExactly)
 {
-    expect_row(TAX_SENTENCE, GetParam());
+    expect_row(program("tax-sentence").path, GetParam());
 }
 
 // Each zone at both of its whole-euro limits and inside.
@@ -25,11 +25,6 @@ INSTANTIATE_TEST_SUITE_P(
     Zones,
     TaxSentence,
     testing::Values(
-        Row{"whole_sentence_30000",
-            "30000\n",
-            "Wie hoch ist ihr zu versteuernder Einkommen? \n"
-            "Bei einem Bruttoeinkommen von 30000.00 € muss man 5275.00 € versteuern und "
-            "somit bleibt vom Gehalt 24725.00 € übrig. \n"},
         // Any amount above 0 gets its sentence, also below one euro.
         Row{"zone1_one_cent", "0.01\n", prompt + sentence("0.01", "0.00", "0.01")},
         Row{"zone1_half_euro", "0.5\n", prompt + sentence("0.50", "0.00", "0.50")},
@@ -52,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"zone5_1000000",
             "1000000\n",
             prompt + sentence("1000000.00", "433259.00", "566741.00")}),
-    row_name);
+    param_name);
 
 // Each row fails if one piece of a formula changes: the precision of y or z
 // (double), an anchor (the upper limit before the zone, not its lower
@@ -101,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"zone3_order_as_written",
             "14592.640439906372\n",
             prompt + sentence("14592.64", "1047.00", "13545.64")}),
-    row_name);
+    param_name);
 
 // An amount with cents between two whole-euro limits takes the next zone,
 // which gives the tax that continuity gives, and is not invalid.
@@ -115,49 +110,26 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"above_265326",
             "265326.50\n",
             prompt + sentence("265326.50", "102656.00", "162670.50")}),
-    row_name);
+    param_name);
 
-// Amounts that cannot be taxed get the invalid-entry line and no sentence.
+// Negative amounts get the invalid-entry line and no sentence; so do nan,
+// infinity and a tax beyond 32 bits, as for every calculator.
 INSTANTIATE_TEST_SUITE_P(
     Invalid,
     TaxSentence,
     testing::Values(Row{"minus_one", "-1\n", prompt + invalid},
                     Row{"minus_one_cent", "-0.01\n", prompt + invalid},
-                    Row{"nan", "nan\n", prompt + invalid},
                     Row{"minus_inf", "-inf\n", prompt + invalid},
-                    Row{"inf", "inf\n", prompt + invalid},
                     Row{"largest_32_bit_tax",
                         "4772223085\n",
-                        prompt + sentence("4772223085.00", "2147483647.00", "2624739438.00")},
-                    Row{"tax_beyond_32_bits", "4772223086\n", prompt + invalid},
-                    Row{"huge", "1e300\n", prompt + invalid}),
-    row_name);
+                        prompt + sentence("4772223085.00", "2147483647.00", "2624739438.00")}),
+    param_name);
 
-// How the amount may be typed, and input from which none can be read.
-INSTANTIATE_TEST_SUITE_P(
-    Input,
-    TaxSentence,
-    testing::Values(
-        Row{"exponent", "3e4\n", prompt + sentence("30000.00", "5275.00", "24725.00")},
-        Row{"plus_sign", "+30000\n", prompt + sentence("30000.00", "5275.00", "24725.00")},
-        Row{"blank_lines_first",
-            "\n\n  \t30000\n",
-            prompt + sentence("30000.00", "5275.00", "24725.00")},
-        Row{"no_final_newline", "30000", prompt + sentence("30000.00", "5275.00", "24725.00")},
-        Row{"trailing_text",
-            "30000 Euro\n",
-            prompt + sentence("30000.00", "5275.00", "24725.00"),
-            " Euro\n"},
-        Row{"decimal_comma_ends_number",
-            "30000,50\n",
-            prompt + sentence("30000.00", "5275.00", "24725.00"),
-            ",50\n"},
-        Row{"crlf", "30000\r\n", prompt + sentence("30000.00", "5275.00", "24725.00")},
-        Row{"hexadecimal_float", "0x1p14\n", prompt + sentence("16384.00", "1485.00", "14899.00")},
-        Row{"zero", "0\n", prompt},
-        Row{"minus_zero", "-0\n", prompt},
-        Row{"end_of_input", "", prompt},
-        Row{"word", "viel\n", prompt, "viel\n"}),
-    row_name);
+// An amount that is not above 0 gets no answer at all.
+INSTANTIATE_TEST_SUITE_P(NotAboveZero,
+                         TaxSentence,
+                         testing::Values(Row{"zero", "0\n", prompt},
+                                         Row{"minus_zero", "-0\n", prompt}),
+                         param_name);
 
 } // namespace

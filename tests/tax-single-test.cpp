@@ -4,7 +4,7 @@
 
 namespace {
 
-const std::string prompt = "Bitte geben sie ihr Bruttoeinkommen ein:\n";
+const std::string prompt = program("tax-single").prompt;
 
 std::string equal(const std::string& amount)
 {
@@ -22,34 +22,25 @@ using TaxSingle = ProgramTest;
 
 TEST_P(TaxSingle, WritesExactly)
 {
-    expect_row(TAX_SINGLE, GetParam());
+    expect_row(program("tax-single").path, GetParam());
 }
 
 // Zone 1 and everything below it say that gross and net are equal.
 INSTANTIATE_TEST_SUITE_P(
     EqualAmounts,
     TaxSingle,
-    testing::Values(Row{"whole_line_5000",
-                        "5000\n",
-                        "Bitte geben sie ihr Bruttoeinkommen ein:\n"
-                        "Ihr Bruttoeinkommen und ihr sind  Nettoeinkommen sind gleich : "
-                        "5000.000000€, Ihr Steuerbetrag ist 0€ \n"},
+    testing::Values(Row{"zone1_5000", "5000\n", prompt + equal("5000.000000")},
                     Row{"zone1_upper_9168", "9168\n", prompt + equal("9168.000000")},
                     Row{"zero", "0\n", prompt + equal("0.000000")},
                     Row{"minus_one", "-1\n", prompt + equal("-1.000000")},
                     Row{"minus_inf", "-inf\n", prompt + equal("-inf")}),
-    row_name);
+    param_name);
 
 // Each zone tested on its upper limit only; zone 4 reaches 265327.
 INSTANTIATE_TEST_SUITE_P(
     Zones,
     TaxSingle,
     testing::Values(
-        Row{"whole_line_10000",
-            "10000\n",
-            "Bitte geben sie ihr Bruttoeinkommen ein:\n"
-            "Ihr Nettoeinkommen: 9877.000000€, Ihr Steuerbetrag: 123€, Ihr Bruttoeinkommen: "
-            "10000.000000€.\n "},
         Row{"zone2_above_9168", "9168.5\n", prompt + taxed("9168.500000", "0", "9168.500000")},
         Row{"zone2_upper_14254", "14254\n", prompt + taxed("13289.000000", "965", "14254.000000")},
         Row{"zone3_lower_14255", "14255\n", prompt + taxed("13290.000000", "965", "14255.000000")},
@@ -72,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"zone5_265327_5",
             "265327.5\n",
             prompt + taxed("162671.500000", "102656", "265327.500000")}),
-    row_name);
+    param_name);
 
 // The amount is the float nearest the text, and net is taken in single
 // precision: 100000.37 is held as 100000.3671875.
@@ -90,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"largest_answered",
                         "4772222464\n",
                         prompt + taxed("2624739072.000000", "2147483417", "4772222464.000000")}),
-    row_name);
+    param_name);
 
 // Each row fails if one piece of the arithmetic changes: an anchor (the
 // upper limit before the zone), a coefficient by one unit in its last
@@ -146,37 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"tax_as_single_before_net",
             "267468393\n",
             prompt + taxed("147124352.000000", "120344038", "267468400.000000")}),
-    row_name);
-
-// No readable number, nan, and a tax beyond 32 bits: nothing after the prompt.
-INSTANTIATE_TEST_SUITE_P(NoAnswer,
-                         TaxSingle,
-                         testing::Values(Row{"end_of_input", "", prompt},
-                                         Row{"word", "viel\n", prompt},
-                                         Row{"nan", "nan\n", prompt},
-                                         Row{"inf", "inf\n", prompt},
-                                         Row{"tax_beyond_32_bits", "4772223086\n", prompt},
-                                         Row{"huge", "1e30\n", prompt}),
-                         row_name);
-
-INSTANTIATE_TEST_SUITE_P(
-    Input,
-    TaxSingle,
-    testing::Values(
-        Row{"exponent", "3e4\n", prompt + taxed("24725.000000", "5275", "30000.000000")},
-        Row{"plus_sign", "+30000\n", prompt + taxed("24725.000000", "5275", "30000.000000")},
-        Row{"blank_lines_first",
-            "\n \n\t30000\n",
-            prompt + taxed("24725.000000", "5275", "30000.000000")},
-        Row{"no_final_newline", "30000", prompt + taxed("24725.000000", "5275", "30000.000000")},
-        Row{"trailing_text",
-            "30000 Euro\n",
-            prompt + taxed("24725.000000", "5275", "30000.000000"),
-            " Euro\n"},
-        Row{"decimal_comma_ends_number",
-            "30000,50\n",
-            prompt + taxed("24725.000000", "5275", "30000.000000"),
-            ",50\n"}),
-    row_name);
+    param_name);
 
 } // namespace

@@ -1,0 +1,171 @@
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "harness.hpp"
+
+namespace {
+
+// A row that every calculator answers: what is typed, each calculator's
+// answer after its prompt, and the input it leaves unread for what runs next
+// on the same input file. A calculator missing from `answers` fails the row.
+struct SharedRow {
+    const char* name;
+    std::string input;
+    std::map<std::string, std::string> answers;
+    std::string unread;
+};
+
+void PrintTo(const SharedRow& row, std::ostream* os)
+{
+    *os << row.name << " with input " << testing::PrintToString(row.input);
+}
+
+std::string sentence(const std::string& gross, const std::string& tax, const std::string& rest)
+{
+    return "Bei einem Bruttoeinkommen von " + gross + " € muss man " + tax +
+           " € versteuern und somit bleibt vom Gehalt " + rest + " € übrig. \n";
+}
+
+std::string single(const std::string& net, const std::string& tax, const std::string& gross)
+{
+    return "Ihr Nettoeinkommen: " + net + "€, Ihr Steuerbetrag: " + tax +
+           "€, Ihr Bruttoeinkommen: " + gross + "€.\n ";
+}
+
+std::string lines(const std::string& gross, const std::string& tax, const std::string& net)
+{
+    return "Brutto=" + gross + "\nSteuerbetrag=" + tax + "\nNetto=" + net + "\n";
+}
+
+const std::string invalid = "Ungültiger Eintrag. \n";
+
+// What each calculator answers to 30000 €, however it is typed.
+const std::map<std::string, std::string> taxed_30000 = {
+    {"tax-sentence", sentence("30000.00", "5275.00", "24725.00")},
+    {"tax-single", single("24725.000000", "5275", "30000.000000")},
+    {"tax-lines", lines("30000.00", "5275", "24724.31")},
+};
+
+// Nothing after the prompt, but tax-sentence's invalid-entry line.
+const std::map<std::string, std::string> invalid_or_nothing = {
+    {"tax-sentence", invalid},
+    {"tax-single", ""},
+    {"tax-lines", ""},
+};
+
+const std::map<std::string, std::string> nothing = {
+    {"tax-sentence", ""},
+    {"tax-single", ""},
+    {"tax-lines", ""},
+};
+
+const std::vector<SharedRow> shared_rows = {
+    // How an amount may be typed. Reading stops at the first character that
+    // cannot continue the number, and leaves it unread.
+    {"exponent", "3e4\n", taxed_30000, "\n"},
+    {"plus_sign", "+30000\n", taxed_30000, "\n"},
+    {"blank_lines_first", "\n \n\t 30000\n", taxed_30000, "\n"},
+    {"no_final_newline", "30000", taxed_30000, ""},
+    {"trailing_text", "30000 Euro\n", taxed_30000, " Euro\n"},
+    {"decimal_comma_ends_number", "30000,50\n", taxed_30000, ",50\n"},
+    {"crlf", "30000\r\n", taxed_30000, "\r\n"},
+    {"hexadecimal_float",
+     "0x1p14\n",
+     {{"tax-sentence", sentence("16384.00", "1485.00", "14899.00")},
+      {"tax-single", single("14899.000000", "1485", "16384.000000")},
+      {"tax-lines", lines("16384.00", "1485", "14898.05")}},
+     "\n"},
+    {"cents",
+     "30000.5\n",
+     {{"tax-sentence", sentence("30000.50", "5275.00", "24725.50")},
+      {"tax-single", single("24725.500000", "5275", "30000.500000")},
+      {"tax-lines", lines("30000.50", "5275", "24724.66")}},
+     "\n"},
+    // No readable number: nothing after the prompt, and the input is left
+    // as it was.
+    {"end_of_input", "", nothing, ""},
+    {"word", "viel\n", nothing, "viel\n"},
+    // Amounts that cannot be taxed.
+    {"nan", "nan\n", invalid_or_nothing, "\n"},
+    {"inf", "inf\n", invalid_or_nothing, "\n"},
+    {"tax_beyond_32_bits", "4772223086\n", invalid_or_nothing, "\n"},
+    {"huge", "1e30\n", invalid_or_nothing, "\n"},
+    // Infinite in single precision, finite in double.
+    {"overflow", "1e300\n", invalid_or_nothing, "\n"},
+};
+
+// The row as the calculator must answer it: its prompt, then its answer.
+Row row_for(const Program& calculator, const SharedRow& shared)
+{
+    const auto answer = shared.answers.find(calculator.name);
+    if (answer == shared.answers.end()) {
+        ADD_FAILURE() << "the row gives no answer for " << calculator.name;
+        return Row{shared.name, shared.input, "(no answer given)"};
+    }
+    return Row{shared.name, shared.input, calculator.prompt + answer->second, shared.unread};
+}
+
+class EveryCalculator : public testing::TestWithParam<std::tuple<Program, SharedRow>> {};
+
+TEST_P(EveryCalculator, WritesExactly)
+{
+    const auto& [calculator, shared] = GetParam();
+    expect_row(calculator.path, row_for(calculator, shared));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shared,
+                         EveryCalculator,
+                         testing::Combine(testing::ValuesIn(calculators()),
+                                          testing::ValuesIn(shared_rows)),
+                         param_name);
+
+// A German locale writes a decimal comma; the calculators never adopt the
+// environment's locale, so they read and write the decimal point all the
+// same.
+const char* const german = "de_DE.UTF-8";
+
+class GermanLocale : public testing::TestWithParam<std::tuple<Program, SharedRow>> {};
+
+TEST_P(GermanLocale, KeepsTheDecimalPoint)
+{
+    const locale_t installed = newlocale(LC_ALL_MASK, german, nullptr);
+    if (installed == nullptr) {
+        // CI installs the locale, so there its absence is a failure.
+        if (std::getenv("CI") != nullptr) {
+            FAIL() << german << " is not installed";
+        }
+        GTEST_SKIP() << german << " is not installed";
+    }
+    freelocale(installed);
+
+    const auto& [calculator, shared] = GetParam();
+    expect_row(calculator.path,
+               row_for(calculator, shared),
+               {std::string("LC_ALL=") + german, std::string("LANG=") + german});
+}
+
+// The rows where a decimal comma would show: one read, one written.
+std::vector<SharedRow> with_decimals()
+{
+    std::vector<SharedRow> chosen;
+    for (const SharedRow& row : shared_rows) {
+        const std::string name = row.name;
+        if (name == "cents" || name == "decimal_comma_ends_number") {
+            chosen.push_back(row);
+        }
+    }
+    return chosen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Calculators,
+                         GermanLocale,
+                         testing::Combine(testing::ValuesIn(calculators()),
+                                          testing::ValuesIn(with_decimals())),
+                         param_name);
+
+} // namespace

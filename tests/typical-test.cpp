@@ -1,0 +1,18 @@
+#include "harness.hpp"
+
+namespace {
+
+class TypicalInput : public testing::TestWithParam<Program> {};
+
+// Each of the seven answers its typical input in full, every byte from the
+// prompt on: count-by-ten's five lines that never reach 50, hello-loops' ten
+// greetings, nested-break's nothing.
+TEST_P(TypicalInput, AnswersInFull)
+{
+    const Program& program = GetParam();
+    expect_row(program.path, Row{program.name, program.input, program.answer});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, TypicalInput, testing::ValuesIn(all_programs()), param_name);
+
+} // namespace
