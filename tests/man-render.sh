@@ -1,14 +1,29 @@
 #!/usr/bin/env bash
-# Usage: man-render.sh PAGE...
+# Usage: man-render.sh VERSION PAGE...
 # Renders each page as man shows it: with man-db's man itself where it is,
 # with groff as man-db runs it (nroff -mandoc, which loads the page macros
 # only at .Dd) and as -mdoc (which loads them first), and with mandoc
 # (macOS's and the BSDs'). Fails on any warning, on a header or footer that
 # names BSD, which groff writes when a page does not say otherwise, and on a
-# footer that does not name this project. A renderer that is missing, as
+# footer that does not name this project at VERSION, the version the build
+# declares, which each page's .Os line must give. A renderer that is missing, as
 # groff is on macOS, is named and the check exits 77 (skipped) once the
 # others have passed.
 set -euo pipefail
+version=$1
+shift
+
+status=0
+fail() {
+  echo "$1: $2" >&2
+  status=1
+}
+
+for page in "$@"; do
+  grep -qxF ".Os Einkommensteuer $version" "$page" ||
+    fail "$(basename "$page")" "its .Os line does not give version $version, the build's"
+done
+[ $status -eq 0 ] || exit $status
 
 renderers=()
 missing=()
@@ -29,12 +44,6 @@ if [ ${#renderers[@]} -eq 0 ]; then
   exit 77
 fi
 
-status=0
-fail() {
-  echo "$1: $2" >&2
-  status=1
-}
-
 for page in "$@"; do
   name=$(basename "$page")
   for renderer in "${renderers[@]}"; do
@@ -48,7 +57,7 @@ for page in "$@"; do
     footer=$(grep . <<<"$text" | tail -n 1)
     grep -q BSD <<<"$header" && fail "$name" "$renderer header: $header"
     grep -q BSD <<<"$footer" && fail "$name" "$renderer footer: $footer"
-    grep -q 'Einkommensteuer 1\.0' <<<"$footer" || fail "$name" "$renderer footer: $footer"
+    grep -qF "Einkommensteuer $version" <<<"$footer" || fail "$name" "$renderer footer: $footer"
   done
 done
 [ $status -eq 0 ] || exit $status
