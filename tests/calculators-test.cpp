@@ -64,6 +64,16 @@ const std::map<std::string, std::string> nothing = {
     {"tax-lines", ""},
 };
 
+// The rows where a decimal comma would show, one read and one written: a
+// German locale must change neither.
+const SharedRow decimal_comma{"decimal_comma_ends_number", "30000,50\n", taxed_30000, ",50\n"};
+const SharedRow cents{"cents",
+                      "30000.5\n",
+                      {{"tax-sentence", sentence("30000.50", "5275.00", "24725.50")},
+                       {"tax-single", single("24725.500000", "5275", "30000.500000")},
+                       {"tax-lines", lines("30000.50", "5275", "24724.66")}},
+                      "\n"};
+
 const std::vector<SharedRow> shared_rows = {
     // How an amount may be typed. Reading stops at the first character that
     // cannot continue the number, and leaves it unread.
@@ -72,7 +82,7 @@ const std::vector<SharedRow> shared_rows = {
     {"blank_lines_first", "\n \n\t 30000\n", taxed_30000, "\n"},
     {"no_final_newline", "30000", taxed_30000, ""},
     {"trailing_text", "30000 Euro\n", taxed_30000, " Euro\n"},
-    {"decimal_comma_ends_number", "30000,50\n", taxed_30000, ",50\n"},
+    decimal_comma,
     {"crlf", "30000\r\n", taxed_30000, "\r\n"},
     {"hexadecimal_float",
      "0x1p14\n",
@@ -80,12 +90,7 @@ const std::vector<SharedRow> shared_rows = {
       {"tax-single", single("14899.000000", "1485", "16384.000000")},
       {"tax-lines", lines("16384.00", "1485", "14898.05")}},
      "\n"},
-    {"cents",
-     "30000.5\n",
-     {{"tax-sentence", sentence("30000.50", "5275.00", "24725.50")},
-      {"tax-single", single("24725.500000", "5275", "30000.500000")},
-      {"tax-lines", lines("30000.50", "5275", "24724.66")}},
-     "\n"},
+    cents,
     // No readable number: nothing after the prompt, and the input is left
     // as it was.
     {"end_of_input", "", nothing, ""},
@@ -149,23 +154,10 @@ TEST_P(GermanLocale, KeepsTheDecimalPoint)
                {std::string("LC_ALL=") + german, std::string("LANG=") + german});
 }
 
-// The rows where a decimal comma would show: one read, one written.
-std::vector<SharedRow> with_decimals()
-{
-    std::vector<SharedRow> chosen;
-    for (const SharedRow& row : shared_rows) {
-        const std::string name = row.name;
-        if (name == "cents" || name == "decimal_comma_ends_number") {
-            chosen.push_back(row);
-        }
-    }
-    return chosen;
-}
-
 INSTANTIATE_TEST_SUITE_P(Calculators,
                          GermanLocale,
                          testing::Combine(testing::ValuesIn(calculators()),
-                                          testing::ValuesIn(with_decimals())),
+                                          testing::Values(cents, decimal_comma)),
                          param_name);
 
 } // namespace
