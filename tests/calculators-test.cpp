@@ -6,9 +6,17 @@
 #include <tuple>
 #include <vector>
 
+#include "answers.hpp"
 #include "harness.hpp"
 
 namespace {
+
+using answers::tax_lines::untaxed;
+const std::string invalid = answers::tax_sentence::invalid;
+using answers::tax_sentence::sentence;
+using answers::tax_single::equal;
+const auto& single = answers::tax_single::taxed;
+const auto& lines = answers::tax_lines::taxed;
 
 // A row that every calculator answers: what is typed, each calculator's
 // answer after its prompt, and the input it leaves unread for what runs next
@@ -22,27 +30,8 @@ struct SharedRow {
 
 void PrintTo(const SharedRow& row, std::ostream* os)
 {
-    *os << row.name << " with input " << testing::PrintToString(row.input);
+    print_row(row, os);
 }
-
-std::string sentence(const std::string& gross, const std::string& tax, const std::string& rest)
-{
-    return "Bei einem Bruttoeinkommen von " + gross + " € muss man " + tax +
-           " € versteuern und somit bleibt vom Gehalt " + rest + " € übrig. \n";
-}
-
-std::string single(const std::string& net, const std::string& tax, const std::string& gross)
-{
-    return "Ihr Nettoeinkommen: " + net + "€, Ihr Steuerbetrag: " + tax +
-           "€, Ihr Bruttoeinkommen: " + gross + "€.\n ";
-}
-
-std::string lines(const std::string& gross, const std::string& tax, const std::string& net)
-{
-    return "Brutto=" + gross + "\nSteuerbetrag=" + tax + "\nNetto=" + net + "\n";
-}
-
-const std::string invalid = "Ungültiger Eintrag. \n";
 
 // What each calculator answers to 30000 €, however it is typed.
 const std::map<std::string, std::string> taxed_30000 = {
@@ -95,6 +84,17 @@ const std::vector<SharedRow> shared_rows = {
     // as it was.
     {"end_of_input", "", nothing, ""},
     {"word", "viel\n", nothing, "viel\n"},
+    // Negative amounts: invalid, equal gross and net, or zone 1's lines.
+    {"minus_one",
+     "-1\n",
+     {{"tax-sentence", invalid},
+      {"tax-single", equal("-1.000000")},
+      {"tax-lines", untaxed("-1.00")}},
+     "\n"},
+    {"minus_inf",
+     "-inf\n",
+     {{"tax-sentence", invalid}, {"tax-single", equal("-inf")}, {"tax-lines", untaxed("-inf")}},
+     "\n"},
     // Amounts that cannot be taxed.
     {"nan", "nan\n", invalid_or_nothing, "\n"},
     {"inf", "inf\n", invalid_or_nothing, "\n"},

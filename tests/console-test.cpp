@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
+#include "names.hpp"
 
 namespace {
 
@@ -28,11 +29,6 @@ struct Read {
 void PrintTo(const Read& read, std::ostream* os)
 {
     *os << read.name;
-}
-
-std::string read_name(const testing::TestParamInfo<Read>& info)
-{
-    return info.param.name;
 }
 
 std::string cause(int error)
@@ -105,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Read{"number", Stream::fresh, 1, 0, false, ""},
                     Read{"number_out_of_range", Stream::fresh, 1, ERANGE, false, ""},
                     Read{"number_then_end_of_input", Stream::at_end, 1, 0, false, ""}),
-    read_name);
+    param_name);
 
 // The error indicator is a failure, whatever the read returned; the line
 // names errno, unless errno holds no cause or the ERANGE that converting
@@ -119,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         Read{"cause_above_erange", Stream::failed, EOF, ENOTCONN, true, cause(ENOTCONN)},
         Read{"cause_lost_to_erange", Stream::failed, 1, ERANGE, true, "prog: read error\n"},
         Read{"no_cause", Stream::failed, EOF, 0, true, "prog: read error\n"}),
-    read_name);
+    param_name);
 
 // scanf out of memory for a long numeral returns EOF with ENOMEM, before the
 // end of input or, where the numeral is the input's last text, after it:
@@ -129,6 +125,6 @@ INSTANTIATE_TEST_SUITE_P(
     ReadFailed,
     testing::Values(Read{"before_the_end", Stream::fresh, EOF, ENOMEM, true, cause(ENOMEM)},
                     Read{"at_the_end", Stream::at_end, EOF, ENOMEM, true, cause(ENOMEM)}),
-    read_name);
+    param_name);
 
 } // namespace

@@ -92,6 +92,11 @@ class ReadFailsMidNumber : public testing::TestWithParam<std::tuple<Program, Par
 TEST_P(ReadFailsMidNumber, ExitsWithOneAfterThePrompt)
 {
     const auto& [program, row] = GetParam();
+#ifndef __linux__
+    if (row.typed.size() > 4096) {
+        GTEST_SKIP() << "only Linux lets a pipe grow to hold an input this long";
+    }
+#endif
     const Outcome run = run_program(program.path, row.typed, {}, {In::drained_pipe, Out::file});
 
     EXPECT_EQ(1, run.status);
@@ -102,11 +107,16 @@ TEST_P(ReadFailsMidNumber, ExitsWithOneAfterThePrompt)
 
 const std::string again = std::strerror(EAGAIN);
 
-// Every reader, with a number that fits whatever it reads into.
+// Every reader, with a number that fits whatever it reads into, also one
+// longer than a pipe holds by default (64 KiB): the pipe is grown to hold it.
 INSTANTIATE_TEST_SUITE_P(EveryReader,
                          ReadFailsMidNumber,
                          testing::Combine(testing::ValuesIn(readers()),
-                                          testing::Values(PartialRead{"number", "30000", again})),
+                                          testing::Values(PartialRead{"number", "30000", again},
+                                                          PartialRead{"longer_than_a_pipe",
+                                                                      std::string(100000, '0') +
+                                                                          "30000",
+                                                                      again})),
                          param_name);
 
 // A number beyond what the calculator reads into: a double overflows at

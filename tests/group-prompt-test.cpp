@@ -6,15 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "answers.hpp"
 #include "harness.hpp"
 
 namespace {
 
-const std::string prompt = program("group-prompt").prompt;
-
+// The whole of what group-prompt writes: its prompt, then its answer.
 std::string answer(const std::string& group)
 {
-    return prompt + "Sie sind im Tutorium Nr. " + group + ".";
+    return answers::group_prompt::prompt + answers::group_prompt::answer(group);
 }
 
 // `head`, then `count` times `digit`, then `tail`.

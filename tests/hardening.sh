@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: hardening.sh FORTIFIED BIN_DIR PROGRAMS_LIST
+# Usage: hardening.sh FORTIFIED BIN_DIR PROGRAM...
 # Checks each program as Debian's hardening=+all would build it: position-
 # independent, relocations read-only after start-up (RELRO) and all bound at
 # start-up (BIND_NOW); printf fortified (__printf_chk) where the build
@@ -11,7 +11,8 @@
 set -euo pipefail
 fortified=$1
 bin=$2
-programs=$(cat "$3")
+shift 2
+programs=("$@")
 
 if [ "$(uname -s)" != Linux ]; then
   echo "the programs are not ELF files on $(uname -s): no ELF hardening to check" >&2
@@ -32,14 +33,21 @@ fail() {
 
 # The library functions a program must import: printf where it formats a
 # number, the stack protector where a local is written through a pointer.
+# A program not named here fails: what it must import is not known.
 needs() {
   case $1 in
-    tax-* | group-prompt) echo printf __stack_chk_fail ;;
+    tax-sentence | tax-single | tax-lines | group-prompt) echo printf __stack_chk_fail ;;
     count-by-ten) echo printf ;;
+    hello-loops | nested-break) ;;
+    *) return 1 ;;
   esac
 }
 
-for program in $programs; do
+for program in "${programs[@]}"; do
+  if ! needs "$program" >/dev/null; then
+    fail "$program" "hardening.sh does not say what it must import"
+    continue
+  fi
   file=$bin/$program
   readelf -h "$file" | grep -Eq 'Type: +DYN' || fail "$program" "not position-independent"
   readelf -d "$file" | grep -Eq 'FLAGS_1.*PIE' || fail "$program" "not a PIE executable"

@@ -1,3 +1,8 @@
+// A pipe grows (F_SETPIPE_SZ) where the C library has the GNU extension.
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE
+#endif
+
 #include "harness.hpp"
 
 #include <algorithm>
@@ -141,12 +146,24 @@ Child::Child(const std::string& program, const Launch& launch)
                                static_cast<rlim_t>(launch.memory_limit)};
             setrlimit(RLIMIT_AS, &limit);
         }
-        const int from[] = {launch.in, launch.out, launch.err};
+        // Where the test program itself started without a standard
+        // descriptor, a source may be 0, 1 or 2 already: each is first
+        // moved above 2, so that no dup2 overwrites a source still needed,
+        // and each target is then a copy, without the source's close-on-exec.
+        int from[] = {launch.in, launch.out, launch.err};
+        for (int& source : from) {
+            if (source >= 0) {
+                source = fcntl(source, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+                if (source < 0) {
+                    _exit(127);
+                }
+            }
+        }
         for (int target = STDIN_FILENO; target <= STDERR_FILENO; ++target) {
             if (from[target] < 0) {
                 close(target);
-            } else if (from[target] != target) {
-                dup2(from[target], target);
+            } else if (dup2(from[target], target) < 0) {
+                _exit(127);
             }
         }
         execve(program.c_str(), argv, envp.data());
@@ -171,15 +188,15 @@ Child::~Child()
 
 bool Child::ended()
 {
-    if (status_ || pid_ <= 0) {
+    if (status_ || pid_ <= 0 || lost_) {
         return true;
     }
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) {
+    const pid_t waited = waitpid(pid_, &status, WNOHANG);
+    if (waited == 0 || (waited < 0 && errno == EINTR)) {
         return false;
     }
-    status_ = status;
-    running[slot_] = 0;
+    settle(waited, status);
     return true;
 }
 
@@ -187,8 +204,23 @@ void Child::end()
 {
     kill(pid_, SIGKILL);
     int status = 0;
-    waitpid(pid_, &status, 0);
-    status_ = status;
+    pid_t waited = -1;
+    do {
+        waited = waitpid(pid_, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    settle(waited, status);
+}
+
+void Child::settle(pid_t waited, int status)
+{
+    if (waited == pid_) {
+        status_ = status;
+    } else {
+        // Without a status the program counts as failed, never as a
+        // success.
+        ADD_FAILURE() << "cannot wait for the program: " << std::strerror(errno);
+        lost_ = true;
+    }
     running[slot_] = 0;
 }
 
@@ -279,11 +311,23 @@ Outcome run_program(const std::string& program,
     if (streams.in == In::drained_pipe) {
         int ends[2] = {-1, -1};
         if (pipe(ends) == 0) {
-            const ssize_t count = write(ends[1], input.data(), input.size());
-            EXPECT_EQ(static_cast<ssize_t>(input.size()), count);
-            fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
             failing_in = keep_from_programs(ends[0]);
             pipe_writer = keep_from_programs(ends[1]);
+            // The pipe must hold the whole input before the program starts:
+            // it is grown where it would not, and written without blocking,
+            // so that an input it cannot hold fails the test instead of
+            // waiting for ever.
+#ifdef F_SETPIPE_SZ
+            if (input.size() > static_cast<std::size_t>(fcntl(ends[1], F_GETPIPE_SZ))) {
+                fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(input.size()));
+            }
+#endif
+            fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+            const ssize_t count = write(ends[1], input.data(), input.size());
+            EXPECT_EQ(static_cast<ssize_t>(input.size()), count)
+                << "the pipe cannot hold the whole input: "
+                << (count < 0 ? std::strerror(errno) : "it took fewer bytes");
+            fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
         }
     }
     if (streams.out == Out::full_device) {
@@ -340,11 +384,6 @@ Outcome run_program(const std::string& program,
     std::fclose(out);
     std::fclose(err);
     return run;
-}
-
-void PrintTo(const Row& row, std::ostream* os)
-{
-    *os << row.name << " with input " << testing::PrintToString(row.input);
 }
 
 void expect_row(const std::string& program,

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,42 @@ struct Launch {
 // Marks `fd` close-on-exec and returns it.
 int keep_from_programs(int fd);
 
+// A descriptor the test holds: closed when it goes out of scope, also when
+// an assertion leaves the test early, or by `reset` before then.
+class Descriptor {
+  public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~Descriptor()
+    {
+        reset();
+    }
+
+    int get() const
+    {
+        return fd_;
+    }
+    void reset()
+    {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+        fd_ = -1;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
 // A program a test has started. It never outlives its test: it is ended
 // (SIGKILL) and waited for when the Child goes out of scope, also when an
 // assertion leaves the test early, and when the test program is ended by
@@ -59,16 +97,21 @@ class Child {
     // True once the program has ended; its wait status is then known.
     bool ended();
     // The wait status once the program has ended, waiting for it at most
-    // `limit`. A program still running then is ended, and the test fails.
+    // `limit`. A program still running then is ended, and the test fails;
+    // where there is no status to know, it is -1, which is no exit.
     int wait(std::chrono::milliseconds limit = patience);
 
   private:
     // Kills the program and waits for it.
     void end();
+    // Keeps what waitpid returned: the program's status, or a failure of
+    // the test where there is none.
+    void settle(pid_t waited, int status);
 
     pid_t pid_ = -1;
     int slot_ = -1;
     std::optional<int> status_;
+    bool lost_ = false; // waitpid failed: there is no status to know
 };
 
 // Writes all of `data` to `fd`, the program's standard input, as the program
@@ -118,8 +161,16 @@ struct Row {
     std::optional<std::string> unread = std::nullopt;
 };
 
-// Shows a row in a failure by its name and input.
-void PrintTo(const Row& row, std::ostream* os);
+// Shows a row of any table in a failure by its name and input.
+template <typename Table> void print_row(const Table& row, std::ostream* os)
+{
+    *os << row.name << " with input " << testing::PrintToString(row.input);
+}
+
+inline void PrintTo(const Row& row, std::ostream* os)
+{
+    print_row(row, os);
+}
 
 // The row's input gives exactly the row's output, exit status 0, nothing on
 // standard error (where a sanitizer would report) and the row's unread input.

@@ -3,32 +3,42 @@
 #include <string>
 #include <tuple>
 
+#include "answers.hpp"
 #include "harness.hpp"
 
 namespace {
+
+using answers::hole;
+using answers::pattern;
 
 struct Input {
     const char* name;
     std::string text;
 };
 
-// Every answer each reader may give after its prompt, as a regular
-// expression; a reader missing here fails its every row.
-const std::map<std::string, std::string> answers = {
-    {"tax-sentence",
-     "|Ungültiger Eintrag. \n"
-     "|Bei einem Bruttoeinkommen von [0-9]+\\.[0-9]{2} € muss man [0-9]+\\.[0-9]{2} € "
-     "versteuern und somit bleibt vom Gehalt [0-9]+\\.[0-9]{2} € übrig. \n"},
-    {"tax-single",
-     "|Ihr Bruttoeinkommen und ihr sind  Nettoeinkommen sind gleich : "
-     "-?([0-9]+\\.[0-9]{6}|inf)€, Ihr Steuerbetrag ist 0€ \n"
-     "|Ihr Nettoeinkommen: [0-9]+\\.[0-9]{6}€, Ihr Steuerbetrag: [0-9]+€, "
-     "Ihr Bruttoeinkommen: [0-9]+\\.[0-9]{6}€\\.\n "},
-    {"tax-lines",
-     "|Brutto = (-?[0-9]+\\.[0-9]{2}|-inf)\nSteuerbetrag= 0\nNetto= (-?[0-9]+\\.[0-9]{2}|-inf)\n"
-     "|Brutto=[0-9]+\\.[0-9]{2}\nSteuerbetrag=[0-9]+\nNetto=[0-9]+\\.[0-9]{2}\n"},
-    {"group-prompt", "Sie sind im Tutorium Nr\\. -?[0-9]+\\."},
-};
+// How the numbers of an answer are printed: with two or six decimals, or
+// whole; a negative amount, and -inf, only where an amount is not taxed.
+const std::string cents = "[0-9]+\\.[0-9]{2}";
+const std::string micros = "[0-9]+\\.[0-9]{6}";
+const std::string whole = "[0-9]+";
+
+// Every answer each reader may give after its prompt, made from its forms,
+// or nothing; a reader missing here fails its every row.
+const std::map<std::string, std::string> answer_forms = [] {
+    using namespace answers;
+    return std::map<std::string, std::string>{
+        {"tax-sentence",
+         "|" + pattern(tax_sentence::invalid, {}) + "|" +
+             pattern(tax_sentence::sentence(hole(0), hole(1), hole(2)), {cents, cents, cents})},
+        {"tax-single",
+         "|" + pattern(tax_single::equal(hole(0)), {"-?" + micros + "|-?inf"}) + "|" +
+             pattern(tax_single::taxed(hole(0), hole(1), hole(2)), {micros, whole, micros})},
+        {"tax-lines",
+         "|" + pattern(tax_lines::untaxed(hole(0)), {"-?" + cents + "|-inf"}) + "|" +
+             pattern(tax_lines::taxed(hole(0), hole(1), hole(2)), {cents, whole, cents})},
+        {"group-prompt", pattern(group_prompt::answer(hole(0)), {"-?" + whole})},
+    };
+}();
 
 const Input inputs[] = {
     {"nothing", ""},
@@ -53,8 +63,8 @@ class HostileInput : public testing::TestWithParam<std::tuple<Program, Input>> {
 TEST_P(HostileInput, AnswersInOneOfItsForms)
 {
     const auto& [program, input] = GetParam();
-    const auto forms = answers.find(program.name);
-    ASSERT_NE(answers.end(), forms) << "no answers are given for " << program.name;
+    const auto forms = answer_forms.find(program.name);
+    ASSERT_NE(answer_forms.end(), forms) << "no answers are given for " << program.name;
     const Outcome run = run_program(program.path, input.text);
 
     EXPECT_EQ(0, run.status);
@@ -65,7 +75,7 @@ TEST_P(HostileInput, AnswersInOneOfItsForms)
         << "unexpected answer: " << testing::PrintToString(answer);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProgram,
+INSTANTIATE_TEST_SUITE_P(EveryReader,
                          HostileInput,
                          testing::Combine(testing::ValuesIn(readers()), testing::ValuesIn(inputs)),
                          param_name);

@@ -3,7 +3,18 @@
 #include <algorithm>
 #include <iterator>
 
+#include "answers.hpp"
+
 namespace {
+
+std::string times(int count, const std::string& text)
+{
+    std::string repeated;
+    for (int time = 0; time < count; ++time) {
+        repeated += text;
+    }
+    return repeated;
+}
 
 std::vector<Program> having(bool (*property)(const Program&))
 {
@@ -18,63 +29,62 @@ std::vector<Program> having(bool (*property)(const Program&))
 // The paths come from the build: TAX_SENTENCE is tax-sentence's, and so on.
 const std::vector<Program>& all_programs()
 {
+    using namespace answers;
     static const std::vector<Program> programs = {
-        {"tax-sentence",
-         TAX_SENTENCE,
-         true,
-         true,
-         "Wie hoch ist ihr zu versteuernder Einkommen? \n",
-         "30000\n",
-         "Wie hoch ist ihr zu versteuernder Einkommen? \n"
-         "Bei einem Bruttoeinkommen von 30000.00 € muss man 5275.00 € versteuern und "
-         "somit bleibt vom Gehalt 24725.00 € übrig. \n"},
-        {"tax-single",
-         TAX_SINGLE,
-         true,
-         true,
-         "Bitte geben sie ihr Bruttoeinkommen ein:\n",
-         "10000\n",
-         "Bitte geben sie ihr Bruttoeinkommen ein:\n"
-         "Ihr Nettoeinkommen: 9877.000000€, Ihr Steuerbetrag: 123€, Ihr Bruttoeinkommen: "
-         "10000.000000€.\n "},
-        {"tax-lines",
-         TAX_LINES,
-         true,
-         true,
-         "Bitte gebe Ihr Bruttoeinkommen ein:\n",
-         "10000\n",
-         "Bitte gebe Ihr Bruttoeinkommen ein:\n"
-         "Brutto=10000.00\nSteuerbetrag=123\nNetto=9876.74\n"},
-        {"group-prompt",
-         GROUP_PROMPT,
-         true,
-         false,
-         "Hallo, was ist deine Tutoriumsnummer? ",
-         "7\n",
-         "Hallo, was ist deine Tutoriumsnummer? Sie sind im Tutorium Nr. 7."},
+        {.name = "tax-sentence",
+         .path = TAX_SENTENCE,
+         .reads = true,
+         .calculator = true,
+         .prompt = tax_sentence::prompt,
+         .input = "30000\n",
+         .reply = tax_sentence::sentence("30000.00", "5275.00", "24725.00")},
+        {.name = "tax-single",
+         .path = TAX_SINGLE,
+         .reads = true,
+         .calculator = true,
+         .prompt = tax_single::prompt,
+         .input = "10000\n",
+         .reply = tax_single::taxed("9877.000000", "123", "10000.000000")},
+        {.name = "tax-lines",
+         .path = TAX_LINES,
+         .reads = true,
+         .calculator = true,
+         .prompt = tax_lines::prompt,
+         .input = "10000\n",
+         .reply = tax_lines::taxed("10000.00", "123", "9876.74")},
+        {.name = "group-prompt",
+         .path = GROUP_PROMPT,
+         .reads = true,
+         .prompt = group_prompt::prompt,
+         .input = "7\n",
+         .reply = group_prompt::answer("7")},
         // The loop programs read nothing: what they are given does not matter.
-        {"count-by-ten",
-         COUNT_BY_TEN,
-         false,
-         false,
-         "",
-         "",
-         "a: 0 , weiter: 0\n"
-         "a: 10 , weiter: 1\n"
-         "a: 20 , weiter: 2\n"
-         "a: 30 , weiter: 3\n"
-         "a: 40 , weiter: 4\n"},
-        {"hello-loops",
-         HELLO_LOOPS,
-         false,
-         false,
-         "",
-         "7\n",
-         "Hello Loop!\nHello Loop!\nHello Loop!\nHello Loop!\nHello Loop!\n"
-         "Hello Loop!\nHello Loop!\nHello Loop!\nHello Loop!\nHello Loop!\n"},
-        {"nested-break", NESTED_BREAK, false, false, "", "", ""},
+        // count-by-ten's five passes never reach 50.
+        {.name = "count-by-ten",
+         .path = COUNT_BY_TEN,
+         .reply = count_by_ten::line("0", "0") + count_by_ten::line("10", "1") +
+                  count_by_ten::line("20", "2") + count_by_ten::line("30", "3") +
+                  count_by_ten::line("40", "4")},
+        {.name = "hello-loops",
+         .path = HELLO_LOOPS,
+         .input = "7\n",
+         .reply = times(10, hello_loops::greeting)},
+        {.name = "nested-break", .path = NESTED_BREAK},
     };
     return programs;
+}
+
+std::vector<std::string> built_programs()
+{
+    // BUILT_PROGRAMS: the list CMake builds, "tax-sentence,tax-single,…".
+    std::vector<std::string> names;
+    const std::string_view list = BUILT_PROGRAMS;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(',', start), list.size());
+        names.emplace_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
 }
 
 std::vector<Program> readers()
@@ -89,7 +99,7 @@ std::vector<Program> calculators()
 
 std::vector<Program> writers()
 {
-    return having([](const Program& program) { return !program.answer.empty(); });
+    return having([](const Program& program) { return !program.answer().empty(); });
 }
 
 const Program& program(std::string_view name)

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "answers.hpp"
 #include "harness.hpp"
 
 namespace {
@@ -70,20 +71,8 @@ std::string name_of(Screen kind)
 // writes (`keyboard`).
 struct Running {
     std::unique_ptr<Child> child;
-    int screen = -1;
-    int keyboard = -1;
-
-    Running() = default;
-    Running(const Running&) = delete;
-    Running& operator=(const Running&) = delete;
-    ~Running()
-    {
-        for (const int descriptor : {screen, keyboard}) {
-            if (descriptor >= 0) {
-                close(descriptor);
-            }
-        }
-    }
+    Descriptor screen;
+    Descriptor keyboard;
 };
 
 // Starts `program` in a session of its own. Its standard error goes to
@@ -92,48 +81,50 @@ struct Running {
 // output whenever it reads from a terminal.
 void start(const Program& program, Screen kind, int errors, Running& running)
 {
-    int slave = -1; // the program's side of the screen
+    // The program's sides of the screen and of the keyboard: the test
+    // closes its copies once the program has them, or when an assertion
+    // leaves early.
+    Descriptor slave;
     if (kind == Screen::terminal) {
-        running.screen = keep_from_programs(posix_openpt(O_RDWR | O_NOCTTY));
-        ASSERT_GE(running.screen, 0);
-        ASSERT_EQ(0, grantpt(running.screen));
-        ASSERT_EQ(0, unlockpt(running.screen));
-        slave = keep_from_programs(open(ptsname(running.screen), O_RDWR | O_NOCTTY));
-        ASSERT_GE(slave, 0);
+        running.screen = Descriptor(keep_from_programs(posix_openpt(O_RDWR | O_NOCTTY)));
+        ASSERT_GE(running.screen.get(), 0);
+        ASSERT_EQ(0, grantpt(running.screen.get()));
+        ASSERT_EQ(0, unlockpt(running.screen.get()));
+        slave =
+            Descriptor(keep_from_programs(open(ptsname(running.screen.get()), O_RDWR | O_NOCTTY)));
+        ASSERT_GE(slave.get(), 0);
         // Raw, so that the bytes arrive as written: no newline becomes "\r\n".
         termios mode{};
-        ASSERT_EQ(0, tcgetattr(slave, &mode));
+        ASSERT_EQ(0, tcgetattr(slave.get(), &mode));
         cfmakeraw(&mode);
-        ASSERT_EQ(0, tcsetattr(slave, TCSANOW, &mode));
+        ASSERT_EQ(0, tcsetattr(slave.get(), TCSANOW, &mode));
     } else {
         int ends[2] = {-1, -1};
         ASSERT_EQ(0, pipe(ends));
-        running.screen = keep_from_programs(ends[0]);
-        slave = keep_from_programs(ends[1]);
+        running.screen = Descriptor(keep_from_programs(ends[0]));
+        slave = Descriptor(keep_from_programs(ends[1]));
     }
 
     int keyboard[2] = {-1, -1};
     ASSERT_EQ(0, pipe(keyboard));
-    keep_from_programs(keyboard[0]);
-    running.keyboard = keep_from_programs(keyboard[1]);
+    const Descriptor typed_from(keep_from_programs(keyboard[0]));
+    running.keyboard = Descriptor(keep_from_programs(keyboard[1]));
 
-    Launch launch{.in = keyboard[0], .out = slave, .err = errors >= 0 ? errors : slave};
+    Launch launch{
+        .in = typed_from.get(), .out = slave.get(), .err = errors >= 0 ? errors : slave.get()};
     launch.own_session = true;
     // Where the screen is a pipe that its reader leaves, the program's write
     // must fail rather than end it.
     launch.ignore_sigpipe = errors >= 0 && kind == Screen::pipe;
     running.child = std::make_unique<Child>(program.path, launch);
-    close(slave);
-    close(keyboard[0]);
     ASSERT_GT(running.child->pid(), 0);
 }
 
 // Types `text`. A program that has already ended fails the test at once.
 void type(Running& running, const std::string& text)
 {
-    feed(*running.child, running.keyboard, text);
-    close(running.keyboard);
-    running.keyboard = -1;
+    feed(*running.child, running.keyboard.get(), text);
+    running.keyboard.reset();
 }
 
 // What the screen shows once the prompt's bytes have arrived, or by the
@@ -141,7 +132,7 @@ void type(Running& running, const std::string& text)
 std::string screen_with_prompt(const Running& running, const std::string& prompt)
 {
     std::string screen;
-    read_screen(running.screen, screen, Clock::now() + prompt_patience, [&] {
+    read_screen(running.screen.get(), screen, Clock::now() + prompt_patience, [&] {
         return screen.size() >= prompt.size();
     });
     return screen;
@@ -163,7 +154,7 @@ TEST_P(Prompt, AppearsBeforeAnythingIsTyped)
     EXPECT_EQ(prompt, screen) << "the prompt did not appear before input";
 
     type(running, session.typed);
-    read_screen(running.screen, screen, Clock::now() + prompt_patience, [] { return false; });
+    read_screen(running.screen.get(), screen, Clock::now() + prompt_patience, [] { return false; });
 
     const int status = running.child->wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -187,8 +178,7 @@ TEST_P(LostAnswer, ExitsWithOneAndSaysWhy)
 
     const std::string& prompt = session.program.prompt;
     EXPECT_EQ(prompt, screen_with_prompt(running, prompt));
-    close(running.screen);
-    running.screen = -1;
+    running.screen.reset();
     type(running, session.typed);
 
     const int status = running.child->wait();
@@ -207,27 +197,17 @@ std::vector<Session> sessions()
 {
     std::vector<Session> all;
     for (const Program& program : readers()) {
-        all.push_back({name_of(program),
-                       program,
-                       program.input,
-                       program.answer.substr(program.prompt.size())});
+        all.push_back({name_of(program), program, program.input, program.reply});
     }
+    using namespace answers;
     const std::vector<Session> more = {
         {"tax_sentence_cents",
          program("tax-sentence"),
          "0.05\n",
-         "Bei einem Bruttoeinkommen von 0.05 € muss man 0.00 € versteuern und "
-         "somit bleibt vom Gehalt 0.05 € übrig. \n"},
-        {"tax_sentence_invalid", program("tax-sentence"), "-5\n", "Ungültiger Eintrag. \n"},
-        {"tax_single_untaxed",
-         program("tax-single"),
-         "5000\n",
-         "Ihr Bruttoeinkommen und ihr sind  Nettoeinkommen sind gleich : 5000.000000€, "
-         "Ihr Steuerbetrag ist 0€ \n"},
-        {"tax_lines_untaxed",
-         program("tax-lines"),
-         "5000\n",
-         "Brutto = 5000.00\nSteuerbetrag= 0\nNetto= 5000.00\n"},
+         tax_sentence::sentence("0.05", "0.00", "0.05")},
+        {"tax_sentence_invalid", program("tax-sentence"), "-5\n", tax_sentence::invalid},
+        {"tax_single_untaxed", program("tax-single"), "5000\n", tax_single::equal("5000.000000")},
+        {"tax_lines_untaxed", program("tax-lines"), "5000\n", tax_lines::untaxed("5000.00")},
     };
     all.insert(all.end(), more.begin(), more.end());
     return all;

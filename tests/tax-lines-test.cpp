@@ -1,20 +1,13 @@
 #include <string>
 
+#include "answers.hpp"
 #include "harness.hpp"
 
 namespace {
 
-const std::string prompt = program("tax-lines").prompt;
-
-std::string untaxed(const std::string& amount)
-{
-    return "Brutto = " + amount + "\nSteuerbetrag= 0\nNetto= " + amount + "\n";
-}
-
-std::string taxed(const std::string& gross, const std::string& tax, const std::string& net)
-{
-    return "Brutto=" + gross + "\nSteuerbetrag=" + tax + "\nNetto=" + net + "\n";
-}
+using answers::tax_lines::taxed;
+using answers::tax_lines::untaxed;
+const std::string prompt = answers::tax_lines::prompt;
 
 using TaxLines = ProgramTest;
 
@@ -23,14 +16,13 @@ TEST_P(TaxLines, WritesExactly)
     expect_row(program("tax-lines").path, GetParam());
 }
 
-// Below 9168, negative amounts included, the tax is the fixed text 0.
+// Below 9168 the tax is the fixed text 0; negative amounts, which get it
+// too, are rows of every calculator (calculators-test.cpp).
 INSTANTIATE_TEST_SUITE_P(
     BelowZone2,
     TaxLines,
     testing::Values(Row{"zone1_5000", "5000\n", prompt + untaxed("5000.00")},
-                    Row{"just_below_9168", "9167.99\n", prompt + untaxed("9167.99")},
-                    Row{"minus_one", "-1\n", prompt + untaxed("-1.00")},
-                    Row{"minus_inf", "-inf\n", prompt + untaxed("-inf")}),
+                    Row{"just_below_9168", "9167.99\n", prompt + untaxed("9167.99")}),
     param_name);
 
 // The limits are exclusive, and the net keeps the cents of the tax. Just

@@ -1,17 +1,13 @@
 #include <string>
 
+#include "answers.hpp"
 #include "harness.hpp"
 
 namespace {
 
-const std::string prompt = program("tax-sentence").prompt;
-const std::string invalid = "Ungültiger Eintrag. \n";
-
-std::string sentence(const std::string& gross, const std::string& tax, const std::string& rest)
-{
-    return "Bei einem Bruttoeinkommen von " + gross + " € muss man " + tax +
-           " € versteuern und somit bleibt vom Gehalt " + rest + " € übrig. \n";
-}
+using answers::tax_sentence::sentence;
+const std::string prompt = answers::tax_sentence::prompt;
+const std::string invalid = answers::tax_sentence::invalid;
 
 using TaxSentence = ProgramTest;
 
@@ -46,7 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
             prompt + sentence("265327.00", "102656.00", "162671.00")},
         Row{"zone5_1000000",
             "1000000\n",
-            prompt + sentence("1000000.00", "433259.00", "566741.00")}),
+            prompt + sentence("1000000.00", "433259.00", "566741.00")},
+        // The highest tax that has a whole-euro value in 32 bits.
+        Row{"zone5_largest_32_bit_tax",
+            "4772223085\n",
+            prompt + sentence("4772223085.00", "2147483647.00", "2624739438.00")}),
     param_name);
 
 // Each row fails if one piece of a formula changes: the precision of y or z
@@ -112,18 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
             prompt + sentence("265326.50", "102656.00", "162670.50")}),
     param_name);
 
-// Negative amounts get the invalid-entry line and no sentence; so do nan,
-// infinity and a tax beyond 32 bits, as for every calculator.
-INSTANTIATE_TEST_SUITE_P(
-    Invalid,
-    TaxSentence,
-    testing::Values(Row{"minus_one", "-1\n", prompt + invalid},
-                    Row{"minus_one_cent", "-0.01\n", prompt + invalid},
-                    Row{"minus_inf", "-inf\n", prompt + invalid},
-                    Row{"largest_32_bit_tax",
-                        "4772223085\n",
-                        prompt + sentence("4772223085.00", "2147483647.00", "2624739438.00")}),
-    param_name);
+// Any negative amount gets the invalid-entry line and no sentence, down to
+// the smallest; -1, -inf, nan, infinity and a tax beyond 32 bits are rows of
+// every calculator (calculators-test.cpp).
+INSTANTIATE_TEST_SUITE_P(Invalid,
+                         TaxSentence,
+                         testing::Values(Row{"minus_one_cent", "-0.01\n", prompt + invalid}),
+                         param_name);
 
 // An amount that is not above 0 gets no answer at all.
 INSTANTIATE_TEST_SUITE_P(NotAboveZero,

@@ -1,22 +1,13 @@
 #include <string>
 
+#include "answers.hpp"
 #include "harness.hpp"
 
 namespace {
 
-const std::string prompt = program("tax-single").prompt;
-
-std::string equal(const std::string& amount)
-{
-    return "Ihr Bruttoeinkommen und ihr sind  Nettoeinkommen sind gleich : " + amount +
-           "€, Ihr Steuerbetrag ist 0€ \n";
-}
-
-std::string taxed(const std::string& net, const std::string& tax, const std::string& gross)
-{
-    return "Ihr Nettoeinkommen: " + net + "€, Ihr Steuerbetrag: " + tax +
-           "€, Ihr Bruttoeinkommen: " + gross + "€.\n ";
-}
+using answers::tax_single::equal;
+using answers::tax_single::taxed;
+const std::string prompt = answers::tax_single::prompt;
 
 using TaxSingle = ProgramTest;
 
@@ -25,18 +16,19 @@ TEST_P(TaxSingle, WritesExactly)
     expect_row(program("tax-single").path, GetParam());
 }
 
-// Zone 1 and everything below it say that gross and net are equal.
+// Zone 1 and everything below it say that gross and net are equal; negative
+// amounts are rows of every calculator (calculators-test.cpp).
 INSTANTIATE_TEST_SUITE_P(
     EqualAmounts,
     TaxSingle,
     testing::Values(Row{"zone1_5000", "5000\n", prompt + equal("5000.000000")},
                     Row{"zone1_upper_9168", "9168\n", prompt + equal("9168.000000")},
-                    Row{"zero", "0\n", prompt + equal("0.000000")},
-                    Row{"minus_one", "-1\n", prompt + equal("-1.000000")},
-                    Row{"minus_inf", "-inf\n", prompt + equal("-inf")}),
+                    Row{"zero", "0\n", prompt + equal("0.000000")}),
     param_name);
 
-// Each zone tested on its upper limit only; zone 4 reaches 265327.
+// tax-single tests each amount against upper limits only, each inclusive: a
+// zone at its upper limit and just above it. Zone 4's test is against 265327,
+// zone 5's first whole euro, where both formulas give the same tax.
 INSTANTIATE_TEST_SUITE_P(
     Zones,
     TaxSingle,
