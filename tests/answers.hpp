@@ -7,8 +7,9 @@
 // How each program words what it writes, written once: its prompt and each
 // form of its answer, with the numbers given as the program prints them
 // ("30000.00"). The fixed texts are constants, ready before any test's own
-// static data, which is built from them. Every test builds the bytes it expects from here, and the
-// patterns that accept any answer of a form are made from the same words.
+// static data, which is built from them. Every test builds the bytes it
+// expects from here, and the patterns that accept any answer of a form are
+// made from the same words.
 namespace answers {
 
 namespace tax_sentence {
