@@ -1,13 +1,19 @@
 """What the scripts beside this module share: where the project and its
 built programs are, how a program is run with a deadline, and how a script
 ends: a usage error in one line with exit status 2, any other failure in one
-line with exit status 1, Ctrl-C with exit status 130.
+line with exit status 1, Ctrl-C with exit status 130, SIGTERM with 143;
+no program a script started is left running after it.
 """
 import argparse
+import contextlib
+import errno
+import fcntl
 import os
 import pathlib
+import signal
 import subprocess
 import sys
+import threading
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 # Where the README's first command puts the programs.
@@ -18,6 +24,32 @@ PATIENCE = 10
 
 class Failure(Exception):
     """What went wrong, in one line, such as a program that cannot be run."""
+
+
+class Terminated(Exception):
+    """SIGTERM came: the script ends as Ctrl-C ends it, cleaning up first."""
+
+
+# The programs running now, each the leader of its own process group, so
+# that ending a group ends whatever the program started too.
+running = set()
+running_lock = threading.Lock()
+# Set once the script is ending: a program started after that is ended at
+# once, so that no thread of the script leaves one behind.
+closing = False
+
+
+def end_running():
+    """Ends every program still running, and all it started, and lets no
+    other start."""
+    global closing
+    with running_lock:
+        closing = True
+        for process in running:
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except OSError:
+                pass
 
 
 class Parser(argparse.ArgumentParser):
@@ -37,6 +69,33 @@ def bin_dir(parser, operand, programs):
     return folder
 
 
+@contextlib.contextmanager
+def started(command, **options):
+    """The program `command` started in a process group of its own. Whatever
+    ends the block, a deadline, a failure, Ctrl-C or SIGTERM, ends the
+    program and all it started, unless it has ended."""
+    try:
+        process = subprocess.Popen(command, start_new_session=True, **options)
+    except OSError as error:
+        raise Failure(f"cannot run {command[0]}: {error.strerror}") from None
+    with running_lock:
+        running.add(process)
+        ending = closing
+    try:
+        if ending:
+            raise Failure(f"{os.path.basename(command[0])} was started as the script ended: ended")
+        yield process
+    finally:
+        if process.returncode is None:
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except OSError:
+                pass
+            process.wait()
+        with running_lock:
+            running.discard(process)
+
+
 def run(program, typed=None, stdin=subprocess.DEVNULL, what=None, status=0):
     """What the program writes to standard output, given the typed line or
     else the standard input `stdin`, as text. A program that does not end
@@ -47,27 +106,28 @@ def run(program, typed=None, stdin=subprocess.DEVNULL, what=None, status=0):
     programs (QEMU_LD_PREFIX); SIGPIPE is the program's default, as a shell
     starts it."""
     name = os.path.basename(program)
-    given = {"input": (typed + "\n").encode()} if typed is not None else {"stdin": stdin}
+    typed_bytes = (typed + "\n").encode() if typed is not None else None
     what = what if what is not None else (repr(typed) if typed is not None else "its input")
+    with started([program], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                 stdin=subprocess.PIPE if typed is not None else stdin) as process:
+        try:
+            out, _ = process.communicate(typed_bytes, timeout=PATIENCE)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{name} did not end within {PATIENCE} s after {what}: ended") from None
+    if process.returncode < 0:
+        raise Failure(f"{name} was ended by signal {-process.returncode} after {what}")
+    if process.returncode != status:
+        raise Failure(f"{name} exited with status {process.returncode} after {what}")
     try:
-        done = subprocess.run([program], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                              timeout=PATIENCE, check=False, **given)
-    except subprocess.TimeoutExpired:
-        raise Failure(f"{name} did not end within {PATIENCE} s after {what}: ended") from None
-    except OSError as error:
-        raise Failure(f"cannot run {program}: {error.strerror}") from None
-    if done.returncode < 0:
-        raise Failure(f"{name} was ended by signal {-done.returncode} after {what}")
-    if done.returncode != status:
-        raise Failure(f"{name} exited with status {done.returncode} after {what}")
-    try:
-        return done.stdout.decode()
+        return out.decode()
     except UnicodeDecodeError:
         raise Failure(f"{name} answered {what} with bytes that are not UTF-8") from None
 
 
 def emit(text):
     """Writes the report; a write that fails is a failure, named by its cause."""
+    if sys.stdout is None:
+        raise Failure(f"write error: {os.strerror(errno.EBADF)}")
     try:
         sys.stdout.write(text)
         sys.stdout.flush()
@@ -88,12 +148,56 @@ def between(text, begin, end, name):
     return text[start:stop]
 
 
+def allow_running():
+    """Lets programs start again, once no thread that started one before
+    end_running() is left."""
+    global closing
+    with running_lock:
+        closing = False
+
+
+def hold_standard_descriptors():
+    """A standard descriptor that is closed, or that a launcher left open on
+    a file of its own in the wrong direction, gets /dev/null, so that no file
+    the script opens lands on it. A report is then a write error, and a line
+    on standard error is lost, as a C program's is."""
+    for descriptor, wanted in ((0, os.O_RDONLY), (1, os.O_WRONLY), (2, os.O_WRONLY)):
+        try:
+            mode = fcntl.fcntl(descriptor, fcntl.F_GETFL) & os.O_ACCMODE
+        except OSError:
+            mode = None
+        if mode == wanted or mode == os.O_RDWR:
+            continue
+        opened = os.open(os.devnull, os.O_RDWR)
+        if opened != descriptor:
+            os.dup2(opened, descriptor)
+            os.close(opened)
+        if descriptor == 1:
+            sys.stdout = None
+        elif descriptor == 2:
+            sys.stderr = open(os.devnull, "w")
+
+
+def terminate(signum, frame):
+    raise Terminated
+
+
 def main_of(prog, main):
     """Runs a script's `main` and ends it as the scripts end."""
+    hold_standard_descriptors()
+    signal.signal(signal.SIGTERM, terminate)
     try:
         main()
     except KeyboardInterrupt:
+        end_running()
         sys.stderr.write(f"{prog}: interrupted\n")
         sys.exit(130)
+    except Terminated:
+        end_running()
+        sys.stderr.write(f"{prog}: terminated\n")
+        sys.exit(143)
     except Failure as failure:
+        end_running()
         sys.exit(f"{prog}: {failure}")
+    finally:
+        end_running()

@@ -1,0 +1,56 @@
+# Where each calculator misses the law's tax: one panel a calculator, one
+# bar a band of whole-euro amounts, as high as the number of amounts it
+# misses there, coloured by how many euros it is off at most. The panels
+# share the amount axis, so that misses at the same amounts stay visible.
+#
+# compare-calculators --plot sets, with -e: data (three blocks of rows
+# "middle of band, amounts missed, most euros off", two blank lines apart),
+# output, title, first, last, width (euros a band), limits and zones (the
+# first euro of each zone in the range, and its number), and summary1 to
+# summary3 (each calculator's count of misses, as the report gives it), and
+# counts (the three counts alone).
+
+set terminal svg size 960,720 dynamic noenhanced font 'sans,13' background '#ffffff'
+set output output
+
+names = 'tax-sentence tax-single tax-lines'
+# Off by 1 €, by 2 €, by more.
+colour(off) = off <= 1 ? 0xe6ab02 : off <= 2 ? 0xd95f02 : 0x7570b3
+
+set multiplot layout 3,1 title title margins 0.09, 0.97, 0.08, 0.9 spacing 0, 0.1
+set xrange [first:last + 1]
+set format x '%.0f'
+set logscale y
+set yrange [0.7:width * 1.5]
+set ytics nomirror
+set grid ytics
+set style fill solid border -1
+set key top left opaque box
+do for [i = 1:words(limits)] {
+  set arrow i from word(limits, i) + 0, graph 0 to word(limits, i) + 0, graph 1 \
+    nohead dashtype 2 linecolor rgb '#888888'
+  set label i 'zone '.word(zones, i) at word(limits, i) + 0, graph 0.9 offset 0.4,0 \
+    textcolor rgb '#555555' front
+}
+set ylabel (width == 1 ? 'amount missed' : sprintf('amounts missed of %g', width)) offset 1,0
+
+do for [i = 1:3] {
+  summary = i == 1 ? summary1 : i == 2 ? summary2 : summary3
+  set title summary
+  if (i == 3) {
+    set xlabel 'amount: taxable income in whole euros'
+  }
+  if (word(counts, i) + 0 > 0) {
+    plot data index (i - 1) using 1:2:(colour($3)) with impulses linewidth 2 \
+        linecolor rgb variable notitle, \
+      keyentry with boxes linecolor rgb '#e6ab02' title '1 € off at most', \
+      keyentry with boxes linecolor rgb '#d95f02' title '2 € off at most'
+  } else {
+    set label 100 'never off' at graph 0.5, graph 0.5 center textcolor rgb '#1b9e77'
+    unset key
+    plot NaN notitle
+    unset label 100
+    set key
+  }
+}
+unset multiplot
