@@ -14,10 +14,10 @@ set terminal svg size 960,720 dynamic noenhanced font 'sans,13' background '#fff
 set output output
 
 names = 'tax-sentence tax-single tax-lines'
-# Off by 1 €, by 2 €, by more.
+# The most euros off in a band: 1, 2, more.
 colour(off) = off <= 1 ? 0xe6ab02 : off <= 2 ? 0xd95f02 : 0x7570b3
 
-set multiplot layout 3,1 title title margins 0.09, 0.97, 0.08, 0.9 spacing 0, 0.1
+set multiplot layout 3,1 title title margins 0.09, 0.97, 0.08, 0.89 spacing 0, 0.1
 set xrange [first:last + 1]
 set format x '%.0f'
 set logscale y
@@ -25,14 +25,15 @@ set yrange [0.7:width * 1.5]
 set ytics nomirror
 set grid ytics
 set style fill solid border -1
-set key top left opaque box
+set key top right opaque box
 do for [i = 1:words(limits)] {
   set arrow i from word(limits, i) + 0, graph 0 to word(limits, i) + 0, graph 1 \
     nohead dashtype 2 linecolor rgb '#888888'
-  set label i 'zone '.word(zones, i) at word(limits, i) + 0, graph 0.9 offset 0.4,0 \
+  # Zones 2 and 3 begin close together: their labels take two heights.
+  set label i 'zone '.word(zones, i) at word(limits, i) + 0, graph (i % 2 ? 0.9 : 0.75) offset 0.4,0 \
     textcolor rgb '#555555' front
 }
-set ylabel (width == 1 ? 'amount missed' : sprintf('amounts missed of %g', width)) offset 1,0
+set ylabel (width == 1 ? 'missed' : sprintf('amounts missed of %g', width)) offset 1,0
 
 do for [i = 1:3] {
   summary = i == 1 ? summary1 : i == 2 ? summary2 : summary3
@@ -43,8 +44,8 @@ do for [i = 1:3] {
   if (word(counts, i) + 0 > 0) {
     plot data index (i - 1) using 1:2:(colour($3)) with impulses linewidth 2 \
         linecolor rgb variable notitle, \
-      keyentry with boxes linecolor rgb '#e6ab02' title '1 € off at most', \
-      keyentry with boxes linecolor rgb '#d95f02' title '2 € off at most'
+      keyentry with boxes linecolor rgb '#e6ab02' title 'each 1 € off', \
+      keyentry with boxes linecolor rgb '#d95f02' title 'some 2 € off'
   } else {
     set label 100 'never off' at graph 0.5, graph 0.5 center textcolor rgb '#1b9e77'
     unset key
