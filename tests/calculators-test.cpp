@@ -26,6 +26,8 @@ struct SharedRow {
     std::string input;
     std::map<std::string, std::string> answers;
     std::string unread;
+    const char* file = __builtin_FILE();
+    int line = __builtin_LINE();
 };
 
 void PrintTo(const SharedRow& row, std::ostream* os)
@@ -55,64 +57,49 @@ const std::map<std::string, std::string> nothing = {
 
 // The rows where a decimal comma would show, one read and one written: a
 // German locale must change neither.
-const SharedRow decimal_comma{"decimal_comma_ends_number", "30000,50\n", taxed_30000, ",50\n"};
-const SharedRow cents{"cents",
-                      "30000.5\n",
-                      {{"tax-sentence", sentence("30000.50", "5275.00", "24725.50")},
-                       {"tax-single", single("24725.500000", "5275", "30000.500000")},
-                       {"tax-lines", lines("30000.50", "5275", "24724.66")}},
-                      "\n"};
+// clang-format off
+const SharedRow decimal_comma = SharedRow{"decimal_comma_ends_number", "30000,50\n", taxed_30000, ",50\n"};
+const SharedRow cents = SharedRow{"cents", "30000.5\n", {{"tax-sentence", sentence("30000.50", "5275.00", "24725.50")}, {"tax-single", single("24725.500000", "5275", "30000.500000")}, {"tax-lines", lines("30000.50", "5275", "24724.66")}}, "\n"};
 
 const std::vector<SharedRow> shared_rows = {
     // How an amount may be typed. Reading stops at the first character that
     // cannot continue the number, and leaves it unread.
-    {"exponent", "3e4\n", taxed_30000, "\n"},
-    {"plus_sign", "+30000\n", taxed_30000, "\n"},
-    {"blank_lines_first", "\n \n\t 30000\n", taxed_30000, "\n"},
-    {"no_final_newline", "30000", taxed_30000, ""},
-    {"trailing_text", "30000 Euro\n", taxed_30000, " Euro\n"},
+    SharedRow{"exponent", "3e4\n", taxed_30000, "\n"},
+    SharedRow{"plus_sign", "+30000\n", taxed_30000, "\n"},
+    SharedRow{"blank_lines_first", "\n \n\t 30000\n", taxed_30000, "\n"},
+    SharedRow{"no_final_newline", "30000", taxed_30000, ""},
+    SharedRow{"trailing_text", "30000 Euro\n", taxed_30000, " Euro\n"},
     decimal_comma,
-    {"crlf", "30000\r\n", taxed_30000, "\r\n"},
-    {"hexadecimal_float",
-     "0x1p14\n",
-     {{"tax-sentence", sentence("16384.00", "1485.00", "14899.00")},
-      {"tax-single", single("14899.000000", "1485", "16384.000000")},
-      {"tax-lines", lines("16384.00", "1485", "14898.05")}},
-     "\n"},
+    SharedRow{"crlf", "30000\r\n", taxed_30000, "\r\n"},
+    SharedRow{"hexadecimal_float", "0x1p14\n", {{"tax-sentence", sentence("16384.00", "1485.00", "14899.00")}, {"tax-single", single("14899.000000", "1485", "16384.000000")}, {"tax-lines", lines("16384.00", "1485", "14898.05")}}, "\n"},
     cents,
     // No readable number: nothing after the prompt, and the input is left
     // as it was.
-    {"end_of_input", "", nothing, ""},
-    {"word", "viel\n", nothing, "viel\n"},
+    SharedRow{"end_of_input", "", nothing, ""},
+    SharedRow{"word", "viel\n", nothing, "viel\n"},
     // Negative amounts: invalid, equal gross and net, or zone 1's lines.
-    {"minus_one",
-     "-1\n",
-     {{"tax-sentence", invalid},
-      {"tax-single", equal("-1.000000")},
-      {"tax-lines", untaxed("-1.00")}},
-     "\n"},
-    {"minus_inf",
-     "-inf\n",
-     {{"tax-sentence", invalid}, {"tax-single", equal("-inf")}, {"tax-lines", untaxed("-inf")}},
-     "\n"},
+    SharedRow{"minus_one", "-1\n", {{"tax-sentence", invalid}, {"tax-single", equal("-1.000000")}, {"tax-lines", untaxed("-1.00")}}, "\n"},
+    SharedRow{"minus_inf", "-inf\n", {{"tax-sentence", invalid}, {"tax-single", equal("-inf")}, {"tax-lines", untaxed("-inf")}}, "\n"},
     // Amounts that cannot be taxed.
-    {"nan", "nan\n", invalid_or_nothing, "\n"},
-    {"inf", "inf\n", invalid_or_nothing, "\n"},
-    {"tax_beyond_32_bits", "4772223086\n", invalid_or_nothing, "\n"},
-    {"huge", "1e30\n", invalid_or_nothing, "\n"},
+    SharedRow{"nan", "nan\n", invalid_or_nothing, "\n"},
+    SharedRow{"inf", "inf\n", invalid_or_nothing, "\n"},
+    SharedRow{"tax_beyond_32_bits", "4772223086\n", invalid_or_nothing, "\n"},
+    SharedRow{"huge", "1e30\n", invalid_or_nothing, "\n"},
     // Infinite in single precision, finite in double.
-    {"overflow", "1e300\n", invalid_or_nothing, "\n"},
+    SharedRow{"overflow", "1e300\n", invalid_or_nothing, "\n"},
 };
+// clang-format on
 
-// The row as the calculator must answer it: its prompt, then its answer.
+// The row as the calculator must answer it, where the shared row is written.
 Row row_for(const Program& calculator, const SharedRow& shared)
 {
     const auto answer = shared.answers.find(calculator.name);
     if (answer == shared.answers.end()) {
-        ADD_FAILURE() << "the row gives no answer for " << calculator.name;
-        return Row{shared.name, shared.input, "(no answer given)"};
+        ADD_FAILURE_AT(shared.file, shared.line)
+            << "the row " << shared.name << " gives no answer for " << calculator.name;
+        return Row{shared.name, shared.input, "(no answer given)", {}, shared.file, shared.line};
     }
-    return Row{shared.name, shared.input, calculator.prompt + answer->second, shared.unread};
+    return Row{shared.name, shared.input, answer->second, shared.unread, shared.file, shared.line};
 }
 
 class EveryCalculator : public testing::TestWithParam<std::tuple<Program, SharedRow>> {};
@@ -120,7 +107,7 @@ class EveryCalculator : public testing::TestWithParam<std::tuple<Program, Shared
 TEST_P(EveryCalculator, WritesExactly)
 {
     const auto& [calculator, shared] = GetParam();
-    expect_row(calculator.path, row_for(calculator, shared));
+    expect_row(calculator, row_for(calculator, shared));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shared,
@@ -149,7 +136,7 @@ TEST_P(GermanLocale, KeepsTheDecimalPoint)
     freelocale(installed);
 
     const auto& [calculator, shared] = GetParam();
-    expect_row(calculator.path,
+    expect_row(calculator,
                row_for(calculator, shared),
                {std::string("LC_ALL=") + german, std::string("LANG=") + german});
 }

@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 extern char** environ;
@@ -130,6 +131,24 @@ Child::Child(const std::string& program, const Launch& launch)
     for (const int signal : ending_signals) {
         sigaddset(&ending, signal);
     }
+    // The child tells through this pipe why it could not become the
+    // program; exec closes it, which tells that it did.
+    int report[2] = {-1, -1};
+    if (pipe(report) != 0) {
+        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(errno)
+                      << " (making the pipe that tells whether it started; "
+                         "the test's environment failed, not the program)";
+        running[slot_] = 0;
+        return;
+    }
+    keep_from_programs(report[0]);
+    keep_from_programs(report[1]);
+    const auto fail_to_start = [&report] {
+        const int cause = errno;
+        const ssize_t written = write(report[1], &cause, sizeof cause);
+        static_cast<void>(written);
+        _exit(127);
+    };
     sigprocmask(SIG_BLOCK, &ending, &before);
     pid_ = fork();
     if (pid_ == 0) {
@@ -155,7 +174,7 @@ Child::Child(const std::string& program, const Launch& launch)
             if (source >= 0) {
                 source = fcntl(source, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
                 if (source < 0) {
-                    _exit(127);
+                    fail_to_start();
                 }
             }
         }
@@ -163,17 +182,33 @@ Child::Child(const std::string& program, const Launch& launch)
             if (from[target] < 0) {
                 close(target);
             } else if (dup2(from[target], target) < 0) {
-                _exit(127);
+                fail_to_start();
             }
         }
         execve(program.c_str(), argv, envp.data());
-        _exit(127);
+        fail_to_start();
     }
     if (pid_ < 0) {
-        ADD_FAILURE() << "cannot fork: " << std::strerror(errno);
+        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(errno)
+                      << " (fork; the test's environment failed, not the program)";
     }
     running[slot_] = pid_ > 0 ? pid_ : 0;
     sigprocmask(SIG_SETMASK, &before, nullptr);
+    close(report[1]);
+    int cause = 0;
+    ssize_t count = -1;
+    do {
+        count = pid_ > 0 ? read(report[0], &cause, sizeof cause) : 0;
+    } while (count < 0 && errno == EINTR);
+    close(report[0]);
+    // Under a memory limit a program may fail to start, and its caller judges
+    // that from the exit status 127; anywhere else the cause is named here.
+    if (count == static_cast<ssize_t>(sizeof cause) && launch.memory_limit == 0) {
+        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(cause)
+                      << " (the test's environment failed, not the program)";
+        end();
+        pid_ = -1;
+    }
 }
 
 Child::~Child()
@@ -361,11 +396,12 @@ Outcome run_program(const std::string& program,
             if (WIFEXITED(wait_status)) {
                 run.status = WEXITSTATUS(wait_status);
             }
-            // Under a memory limit a program may not start at all; a caller
-            // that sets one judges that itself.
+            // Exit status 127 after a start that succeeded: the loader could
+            // not load the program. Under a memory limit that may happen,
+            // and a caller that sets one judges it itself.
             if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 127 &&
                 streams.memory_limit == 0) {
-                ADD_FAILURE() << "cannot start " << program;
+                ADD_FAILURE() << "cannot start " << program << ": it exited with status 127";
             }
             // The program shared the input file's offset, and left it where
             // it stopped reading.
@@ -386,17 +422,85 @@ Outcome run_program(const std::string& program,
     return run;
 }
 
-void expect_row(const std::string& program,
-                const Row& row,
-                const std::vector<std::string>& environment)
+namespace {
+
+// One line of output as a terminal shows it, its newline as "↵".
+std::string shown(std::string_view line)
 {
-    const Outcome run = run_program(program, row.input, environment);
-    EXPECT_EQ(row.expected, run.out);
-    EXPECT_EQ(0, run.status);
-    EXPECT_EQ("", run.err);
+    std::string text;
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            text += "↵";
+        } else if (c == '\t') {
+            text += "\\t";
+        } else if (c == '\r') {
+            text += "\\r";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            text += escaped;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// The lines of `text`, each with its newline.
+std::vector<std::string_view> lines_of(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(end);
+    }
+    return lines;
+}
+
+} // namespace
+
+std::string difference(const std::string& expected, const std::string& actual)
+{
+    const std::vector<std::string_view> wanted = lines_of(expected);
+    const std::vector<std::string_view> got = lines_of(actual);
+    std::string text;
+    for (const auto& [label, mine, theirs] :
+         {std::tuple{"expected", &wanted, &got}, std::tuple{"actual", &got, &wanted}}) {
+        text += std::string(label) + (mine->empty() ? ": nothing\n" : ":\n");
+        for (std::size_t i = 0; i < mine->size(); ++i) {
+            const bool same = i < theirs->size() && (*theirs)[i] == (*mine)[i];
+            text += (same ? "    «" : "  > «") + shown((*mine)[i]) + "»\n";
+        }
+    }
+    return text;
+}
+
+void expect_row(const Program& program, const Row& row, const std::vector<std::string>& environment)
+{
+    const Outcome run = run_program(program.path, row.input, environment);
+    const std::string expected = program.prompt + row.reply;
+    const std::string which =
+        program.name + " row " + row.name + ", typed \"" + shown(row.input) + "\": ";
+    if (run.out != expected) {
+        ADD_FAILURE_AT(row.file, row.line) << which << "the output differs\n"
+                                           << difference(expected, run.out);
+    }
+    if (run.status != 0) {
+        ADD_FAILURE_AT(row.file, row.line) << which << "exit status " << run.status << ", not 0";
+    }
+    if (!run.err.empty()) {
+        ADD_FAILURE_AT(row.file, row.line) << which << "standard error is not empty:\n"
+                                           << difference("", run.err);
+    }
     if (row.unread) {
 #ifdef __GLIBC__
-        EXPECT_EQ(*row.unread, run.unread) << "the input is not left where scanf leaves it";
+        if (run.unread != *row.unread) {
+            ADD_FAILURE_AT(row.file, row.line)
+                << which << "the input is not left where scanf leaves it: unread \""
+                << shown(run.unread) << "\", not \"" << shown(*row.unread) << "\"";
+        }
 #else
         GTEST_SKIP() << "only the GNU C library leaves a shared input file's offset, at exit, "
                         "just after what was read";

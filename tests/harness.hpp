@@ -152,13 +152,16 @@ Outcome run_program(const std::string& program,
                     Streams streams = {});
 
 // One row of a program's table: what is typed, every byte the program must
-// write in answer, and, where given, the input it must leave unread for what
-// runs next on the same input file.
+// write after its prompt, and, where given, the input it must leave unread
+// for what runs next on the same input file. A row knows where it is
+// written, so that its failure points there.
 struct Row {
     std::string name;
     std::string input;
-    std::string expected;
+    std::string reply;
     std::optional<std::string> unread = std::nullopt;
+    const char* file = __builtin_FILE();
+    int line = __builtin_LINE();
 };
 
 // Shows a row of any table in a failure by its name and input.
@@ -172,9 +175,16 @@ inline void PrintTo(const Row& row, std::ostream* os)
     print_row(row, os);
 }
 
-// The row's input gives exactly the row's output, exit status 0, nothing on
-// standard error (where a sanitizer would report) and the row's unread input.
-void expect_row(const std::string& program,
+// Expected and actual output, each once, a line at a time as a terminal
+// shows it (UTF-8 as it is, a newline as "↵", other control bytes escaped),
+// each line that differs from the other side's marked with ">".
+std::string difference(const std::string& expected, const std::string& actual);
+
+// The row's input gives exactly the program's prompt and the row's reply,
+// exit status 0, nothing on standard error (where a sanitizer would report)
+// and the row's unread input. A failure names the row, points at the line
+// where it is written and shows what was typed.
+void expect_row(const Program& program,
                 const Row& row,
                 const std::vector<std::string>& environment = {});
 

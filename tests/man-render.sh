@@ -44,17 +44,35 @@ if [ ${#renderers[@]} -eq 0 ]; then
   exit 77
 fi
 
+# The tools run subprograms of their own, which they find through PATH;
+# bash finds the tools without it, but does not pass its own default on.
+unset_path=
+env | grep -q '^PATH=' || unset_path=', with PATH unset'
 for page in "$@"; do
   name=$(basename "$page")
   for renderer in "${renderers[@]}"; do
     errors=$(mktemp)
-    text=$(MANWIDTH=80 $renderer "$page" 2>"$errors") || true
+    ended=0
+    text=$(MANWIDTH=80 $renderer "$page" 2>"$errors") || ended=$?
     # Bold and underline are overstrikes: drop each character before a backspace.
     text=${text//?$'\b'/}
-    [ -s "$errors" ] && fail "$name" "$renderer warns: $(cat "$errors")"
+    said=$(cat "$errors")
     rm -f "$errors"
-    header=$(grep -m1 . <<<"$text")
-    footer=$(grep . <<<"$text" | tail -n 1)
+    # A renderer that fails is the tool's failure, named as such, not the
+    # page's.
+    if [ $ended -gt 128 ]; then
+      fail "$name" "the tool $renderer was ended by signal $((ended - 128))$unset_path: ${said:-it said nothing}"
+      continue
+    elif [ $ended -ne 0 ]; then
+      fail "$name" "the tool $renderer exited with status $ended$unset_path: ${said:-it said nothing}"
+      continue
+    elif [ -z "$text" ]; then
+      fail "$name" "the tool $renderer wrote nothing$unset_path: ${said:-it said nothing}"
+      continue
+    fi
+    [ -n "$said" ] && fail "$name" "$renderer warns: $said"
+    header=$(grep -m1 . <<<"$text" || true)
+    footer=$(grep . <<<"$text" | tail -n 1 || true)
     grep -q BSD <<<"$header" && fail "$name" "$renderer header: $header"
     grep -q BSD <<<"$footer" && fail "$name" "$renderer footer: $footer"
     grep -qF "Einkommensteuer $version" <<<"$footer" || fail "$name" "$renderer footer: $footer"

@@ -66,6 +66,11 @@ std::string name_of(Screen kind)
     return kind == Screen::terminal ? "terminal" : "pipe";
 }
 
+void PrintTo(Screen kind, std::ostream* os)
+{
+    *os << name_of(kind);
+}
+
 // A program running with its standard output on a terminal or a pipe that
 // the test reads (`screen`) and its standard input a pipe that the test
 // writes (`keyboard`).
@@ -117,7 +122,10 @@ void start(const Program& program, Screen kind, int errors, Running& running)
     // must fail rather than end it.
     launch.ignore_sigpipe = errors >= 0 && kind == Screen::pipe;
     running.child = std::make_unique<Child>(program.path, launch);
-    ASSERT_GT(running.child->pid(), 0);
+    if (running.child->pid() <= 0) {
+        // Why it did not start is said above; the test goes no further.
+        FAIL() << program.name << " did not start";
+    }
 }
 
 // Types `text`. A program that has already ended fails the test at once.
@@ -147,7 +155,9 @@ TEST_P(Prompt, AppearsBeforeAnythingIsTyped)
     const auto& [session, kind] = GetParam();
     Running running;
     start(session.program, kind, -1, running);
-    ASSERT_FALSE(HasFatalFailure());
+    if (HasFatalFailure()) {
+        return;
+    }
     const std::string& prompt = session.program.prompt;
 
     std::string screen = screen_with_prompt(running, prompt);
@@ -174,7 +184,10 @@ TEST_P(LostAnswer, ExitsWithOneAndSaysWhy)
     ASSERT_NE(nullptr, errors);
     Running running;
     start(session.program, kind, fileno(errors), running);
-    ASSERT_FALSE(HasFatalFailure());
+    if (HasFatalFailure()) {
+        std::fclose(errors);
+        return;
+    }
 
     const std::string& prompt = session.program.prompt;
     EXPECT_EQ(prompt, screen_with_prompt(running, prompt));

@@ -6,4 +6,9 @@ set -eu
 report=$(mktemp)
 trap 'rm -f "$report"' EXIT
 "$1" "$(dirname "$0")/../scripts/compare-calculators" --sweep 55900 56100 "$2" >"$report"
-diff -u "$3" "$report"
+if ! differences=$(diff -u "$3" "$report"); then
+  echo "A calculator now taxes some amount from 55900 to 56100 € otherwise: the sweep's"
+  echo "report differs from $3 (- expected, + now):"
+  echo "$differences"
+  exit 1
+fi

@@ -14,7 +14,7 @@ class TypicalInput : public testing::TestWithParam<Program> {};
 TEST_P(TypicalInput, AnswersInFull)
 {
     const Program& program = GetParam();
-    expect_row(program.path, Row{program.name, program.input, program.answer()});
+    expect_row(program, Row{program.name, program.input, program.reply});
 }
 
 // Every program the build makes is described in programs.cpp, and so has
