@@ -8,11 +8,25 @@
 
 STAMP=.whole-entry
 
-# Writes the stamp of the folder $1, leaving out its subfolder $2 if given
-# (a cache of a tool's own that grows as it is used).
+# The files of the folder $1 with their sizes, one a line, leaving out the
+# stamp and the subfolder $2 if given (a cache of a tool's own that grows as
+# it is used).
+entry_files() {
+  (
+    cd "$1" || exit
+    if [ -n "${2-}" ]; then
+      find . -path "./$2" -prune -o -type f ! -name "$STAMP" -printf '%s %P\n'
+    else
+      find . -type f ! -name "$STAMP" -printf '%s %P\n'
+    fi | LC_ALL=C sort
+  )
+}
+
+# Writes the stamp of the folder $1, leaving out its subfolder $2 if given.
 entry_stamp() {
-  (cd "$1" && find . -path "./${2:-/}" -prune -o -type f ! -name "$STAMP" -printf '%s %P\n' |
-    LC_ALL=C sort >"$STAMP.new" && mv "$STAMP.new" "$STAMP")
+  local files
+  files=$(entry_files "$1" "${2-}")
+  printf '%s\n' "$files" >"$1/$STAMP"
 }
 
 # Succeeds where the entry $1 is whole (leaving out its subfolder $2, as its
@@ -24,8 +38,7 @@ entry_whole() {
     return 1
   fi
   local now
-  now=$(cd "$1" && find . -path "./${2:-/}" -prune -o -type f ! -name "$STAMP" -printf '%s %P\n' |
-    LC_ALL=C sort)
+  now=$(entry_files "$1" "${2-}")
   if [ "$now" != "$(cat "$1/$STAMP")" ]; then
     damage="its files differ from its stamp: $(diff <(cat "$1/$STAMP") <(echo "$now") |
       grep -m1 '^[<>]' || true)"
