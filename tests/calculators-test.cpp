@@ -116,6 +116,12 @@ INSTANTIATE_TEST_SUITE_P(Shared,
                                           testing::ValuesIn(shared_rows)),
                          param_name);
 
+// A failing row points at the line where it is written.
+TEST(calculators_tables, EachRowOnItsOwnLine)
+{
+    expect_own_lines("shared_rows", shared_rows);
+}
+
 // A German locale writes a decimal comma; the calculators never adopt the
 // environment's locale, so they read and write the decimal point all the
 // same.

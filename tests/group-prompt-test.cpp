@@ -29,7 +29,7 @@ TEST_P(group_prompt, WritesExactly)
 // "%i" takes the base from the prefix and stops at the first character that
 // does not belong to the number, which it leaves unread.
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Bases, group_prompt, testing::Values(
+const Row bases_rows[] = {
     Row{"octal", "010\n", answer("8")},
     Row{"octal_stops_at_8", "08\n", answer("0"), "8\n"},
     Row{"hexadecimal", "0x1A\n", answer("26")},
@@ -45,26 +45,31 @@ INSTANTIATE_TEST_SUITE_P(Bases, group_prompt, testing::Values(
     Row{"octal_stops_at_b", "0b1\n", answer("0"), "b1\n"},
     Row{"zero_then_y_no_prefix", "0y5\n", answer("0"), "y5\n"},
     Row{"blank_lines_first", "\n \n\t 42\n", answer("42")},
-    Row{"no_final_newline", "42", answer("42")}),
-    param_name);
+    Row{"no_final_newline", "42", answer("42")},
+};
 // clang-format on
+INSTANTIATE_TEST_SUITE_P(Bases, group_prompt, testing::ValuesIn(bases_rows), param_name);
 
 // Nothing readable leaves the number at 0.
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(NothingRead, group_prompt, testing::Values(
+const Row nothing_read_rows[] = {
     Row{"end_of_input", "", answer("0")},
     Row{"word", "sieben\n", answer("0")},
     Row{"sign_alone", "- 5\n", answer("0"), " 5\n"},
     Row{"sorts_below_the_signs", "!5\n", answer("0"), "!5\n"},
     Row{"two_signs", "+-1", answer("0"), "-1"},
     Row{"prefix_alone", "0x\n", answer("0"), "\n"},
-    Row{"prefix_then_g", "0xg", answer("0"), "g"}),
-    param_name);
+    Row{"prefix_then_g", "0xg", answer("0"), "g"},
+};
 // clang-format on
+INSTANTIATE_TEST_SUITE_P(NothingRead,
+                         group_prompt,
+                         testing::ValuesIn(nothing_read_rows),
+                         param_name);
 
 // A number beyond the 32-bit range is answered with the nearest 32-bit value.
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Range, group_prompt, testing::Values(
+const Row range_rows[] = {
     Row{"largest", "2147483647\n", answer("2147483647")},
     Row{"above_largest", "2147483648\n", answer("2147483647")},
     Row{"far_above", "99999999999999999999\n", answer("2147483647")},
@@ -72,21 +77,35 @@ INSTANTIATE_TEST_SUITE_P(Range, group_prompt, testing::Values(
     Row{"smallest", "-2147483648\n", answer("-2147483648")},
     Row{"below_smallest", "-2147483649\n", answer("-2147483648")},
     Row{"far_below", "-99999999999999999999\n", answer("-2147483648")},
-    Row{"leading_zeros", "000000000000000000000000000042\n", answer("34")}),
-    param_name);
+    Row{"leading_zeros", "000000000000000000000000000042\n", answer("34")},
+};
 // clang-format on
+INSTANTIATE_TEST_SUITE_P(Range, group_prompt, testing::ValuesIn(range_rows), param_name);
 
 // A numeral of any length is read to its end, as "%i" reads it.
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(LongNumerals, group_prompt, testing::Values(
+const Row long_numerals_rows[] = {
     Row{"octal_after_5000_zeros", numeral("", 5000, '0', "42\n"), answer("34")},
     Row{"negative_after_5000_zeros", numeral("-", 5000, '0', "1\n"), answer("-1")},
     Row{"hexadecimal_after_5000_zeros", numeral("0x", 5000, '0', "1A\n"), answer("26")},
     Row{"decimal_5000_digits", numeral("", 5000, '9', "\n"), answer("2147483647")},
     Row{"negative_5000_digits", numeral("-", 5000, '9', "\n"), answer("-2147483648")},
-    Row{"octal_stops_at_9", numeral("", 5000, '0', "19\n"), answer("1")}),
-    param_name);
+    Row{"octal_stops_at_9", numeral("", 5000, '0', "19\n"), answer("1")},
+};
 // clang-format on
+INSTANTIATE_TEST_SUITE_P(LongNumerals,
+                         group_prompt,
+                         testing::ValuesIn(long_numerals_rows),
+                         param_name);
+
+// A failing row points at the line where it is written.
+TEST(group_prompt_tables, EachRowOnItsOwnLine)
+{
+    expect_own_lines("bases_rows", bases_rows);
+    expect_own_lines("nothing_read_rows", nothing_read_rows);
+    expect_own_lines("range_rows", range_rows);
+    expect_own_lines("long_numerals_rows", long_numerals_rows);
+}
 
 // Every digit passes through the program and none is kept: after 64 MiB of
 // zeros, piped in while the program reads, it holds under 16 MiB, and the 7

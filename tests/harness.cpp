@@ -392,6 +392,7 @@ Outcome run_program(const std::string& program,
             }
         }
         if (child.pid() > 0) {
+            run.started = true;
             const int wait_status = child.wait();
             if (WIFEXITED(wait_status)) {
                 run.status = WEXITSTATUS(wait_status);
@@ -402,6 +403,7 @@ Outcome run_program(const std::string& program,
             if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 127 &&
                 streams.memory_limit == 0) {
                 ADD_FAILURE() << "cannot start " << program << ": it exited with status 127";
+                run.started = false;
             }
             // The program shared the input file's offset, and left it where
             // it stopped reading.
@@ -422,9 +424,6 @@ Outcome run_program(const std::string& program,
     return run;
 }
 
-namespace {
-
-// One line of output as a terminal shows it, its newline as "↵".
 std::string shown(std::string_view line)
 {
     std::string text;
@@ -447,6 +446,26 @@ std::string shown(std::string_view line)
     return text;
 }
 
+std::string typed(std::string_view input)
+{
+    constexpr std::size_t shown_whole = 60;
+    constexpr std::size_t end = 16;
+    std::string text = "\"";
+    if (input.size() <= shown_whole) {
+        text.append(shown(input)).append("\"");
+        return text;
+    }
+    text.append(shown(input.substr(0, end)))
+        .append("…")
+        .append(shown(input.substr(input.size() - end)))
+        .append("\" (")
+        .append(std::to_string(input.size()))
+        .append(" bytes)");
+    return text;
+}
+
+namespace {
+
 // The lines of `text`, each with its newline.
 std::vector<std::string_view> lines_of(std::string_view text)
 {
@@ -460,6 +479,30 @@ std::vector<std::string_view> lines_of(std::string_view text)
 }
 
 } // namespace
+
+std::string ending(int wait_status)
+{
+    if (WIFEXITED(wait_status)) {
+        return "exit status " + std::to_string(WEXITSTATUS(wait_status));
+    }
+    if (WIFSIGNALED(wait_status)) {
+        return "signal " + std::to_string(WTERMSIG(wait_status)) + " (" +
+               strsignal(WTERMSIG(wait_status)) + ")";
+    }
+    return "no exit status";
+}
+
+std::string listing(const std::string& text)
+{
+    if (text.empty()) {
+        return "    nothing\n";
+    }
+    std::string shown_text;
+    for (const std::string_view line : lines_of(text)) {
+        shown_text += "    «" + shown(line) + "»\n";
+    }
+    return shown_text;
+}
 
 std::string difference(const std::string& expected, const std::string& actual)
 {
@@ -480,26 +523,35 @@ std::string difference(const std::string& expected, const std::string& actual)
 void expect_row(const Program& program, const Row& row, const std::vector<std::string>& environment)
 {
     const Outcome run = run_program(program.path, row.input, environment);
+    if (!run.started) {
+        return;
+    }
     const std::string expected = program.prompt + row.reply;
     const std::string which =
-        program.name + " row " + row.name + ", typed \"" + shown(row.input) + "\": ";
-    if (run.out != expected) {
-        ADD_FAILURE_AT(row.file, row.line) << which << "the output differs\n"
+        program.name + " row " + row.name + ", typed " + typed(row.input) + ": ";
+    // A changed prompt changes every row, and is named as such; below an
+    // unchanged prompt only the answer is shown.
+    if (run.out.compare(0, program.prompt.size(), program.prompt) != 0) {
+        ADD_FAILURE_AT(row.file, row.line) << which << "the prompt differs\n"
                                            << difference(expected, run.out);
+    } else if (run.out != expected) {
+        ADD_FAILURE_AT(row.file, row.line)
+            << which << "the answer after the prompt differs\n"
+            << difference(row.reply, run.out.substr(program.prompt.size()));
     }
     if (run.status != 0) {
         ADD_FAILURE_AT(row.file, row.line) << which << "exit status " << run.status << ", not 0";
     }
     if (!run.err.empty()) {
-        ADD_FAILURE_AT(row.file, row.line) << which << "standard error is not empty:\n"
-                                           << difference("", run.err);
+        ADD_FAILURE_AT(row.file, row.line) << which << "it wrote to standard error:\n"
+                                           << listing(run.err);
     }
     if (row.unread) {
 #ifdef __GLIBC__
         if (run.unread != *row.unread) {
             ADD_FAILURE_AT(row.file, row.line)
-                << which << "the input is not left where scanf leaves it: unread \""
-                << shown(run.unread) << "\", not \"" << shown(*row.unread) << "\"";
+                << which << "the input is not left where scanf leaves it: unread "
+                << typed(run.unread) << ", not " << typed(*row.unread);
         }
 #else
         GTEST_SKIP() << "only the GNU C library leaves a shared input file's offset, at exit, "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,6 +122,10 @@ bool feed(Child& child, int fd, std::string_view data, std::chrono::milliseconds
 
 // What one run of a program left behind.
 struct Outcome {
+    // False where the test's environment could not start the program, a
+    // cause the harness has reported already: nothing else of the run is
+    // to be judged.
+    bool started = false;
     std::string out;
     std::string err;
     int status = -1;    // the exit status, or -1 if the program did not exit normally
@@ -164,15 +169,44 @@ struct Row {
     int line = __builtin_LINE();
 };
 
+// Text as a terminal shows it, a newline as "↵", other control bytes
+// escaped, UTF-8 as it is.
+std::string shown(std::string_view text);
+
+// What was typed, as `shown`, in quotes; a long input is cut in its middle
+// to its first and last few bytes and its length.
+std::string typed(std::string_view input);
+
+// A wait status in words: "exit status 1", "signal 13 (Broken pipe)".
+std::string ending(int wait_status);
+
+// Each line of `text` as `shown`, between « and », indented; "nothing" where
+// it is empty.
+std::string listing(const std::string& text);
+
 // Shows a row of any table in a failure by its name and input.
 template <typename Table> void print_row(const Table& row, std::ostream* os)
 {
-    *os << row.name << " with input " << testing::PrintToString(row.input);
+    *os << row.name << ", typed " << typed(row.input);
 }
 
 inline void PrintTo(const Row& row, std::ostream* os)
 {
     print_row(row, os);
+}
+
+// Fails where two rows of one table carry the same line. A row written
+// among a macro's arguments takes the line of the macro call instead of its
+// own (GCC its first, Clang its last), and its failure would point there:
+// each table is a named array, given to the macro by name.
+template <typename Table> void expect_own_lines(const char* table, const Table& rows)
+{
+    std::map<int, std::string> names;
+    for (const auto& row : rows) {
+        const auto [first, own] = names.emplace(row.line, row.name);
+        EXPECT_TRUE(own) << table << ": the rows " << first->second << " and " << row.name
+                         << " both point at line " << row.line << " of " << row.file;
+    }
 }
 
 // Expected and actual output, each once, a line at a time as a terminal

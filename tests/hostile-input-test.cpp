@@ -16,6 +16,11 @@ struct Input {
     std::string text;
 };
 
+void PrintTo(const Input& input, std::ostream* os)
+{
+    *os << input.name << ", typed " << typed(input.text);
+}
+
 // How the numbers of an answer are printed: with two or six decimals, or
 // whole; a negative amount, and -inf, only where an amount is not taxed.
 const std::string cents = "[0-9]+\\.[0-9]{2}";
@@ -66,13 +71,24 @@ TEST_P(HostileInput, AnswersInOneOfItsForms)
     const auto forms = answer_forms.find(program.name);
     ASSERT_NE(answer_forms.end(), forms) << "no answers are given for " << program.name;
     const Outcome run = run_program(program.path, input.text);
+    if (!run.started) {
+        return;
+    }
+    const std::string which = program.name + ", typed " + typed(input.text) + ": ";
 
-    EXPECT_EQ(0, run.status);
-    EXPECT_EQ("", run.err);
-    ASSERT_EQ(program.prompt, run.out.substr(0, program.prompt.size()));
-    const std::string answer = run.out.substr(program.prompt.size());
-    EXPECT_TRUE(std::regex_match(answer, std::regex(forms->second)))
-        << "unexpected answer: " << testing::PrintToString(answer);
+    if (run.status != 0) {
+        ADD_FAILURE() << which << "exit status " << run.status << ", not 0";
+    }
+    if (!run.err.empty()) {
+        ADD_FAILURE() << which << "it wrote to standard error:\n" << listing(run.err);
+    }
+    if (run.out.compare(0, program.prompt.size(), program.prompt) != 0) {
+        ADD_FAILURE() << which << "the prompt differs\n" << difference(program.prompt, run.out);
+    } else if (!std::regex_match(run.out.substr(program.prompt.size()),
+                                 std::regex(forms->second))) {
+        ADD_FAILURE() << which << "after the prompt came none of its answers, nor nothing:\n"
+                      << listing(run.out.substr(program.prompt.size()));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReader,

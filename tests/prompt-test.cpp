@@ -83,35 +83,48 @@ struct Running {
 // Starts `program` in a session of its own. Its standard error goes to
 // `errors`, or to the screen where that is -1. Reading from the terminal
 // itself would not show a missing flush: the C library flushes a terminal's
-// output whenever it reads from a terminal.
-void start(const Program& program, Screen kind, int errors, Running& running)
+// output whenever it reads from a terminal. False, with the cause said,
+// where the test's environment cannot start it.
+bool start(const Program& program, Screen kind, int errors, Running& running)
 {
+    const auto environment_failed = [](const char* step) {
+        ADD_FAILURE() << "cannot " << step << ": " << std::strerror(errno)
+                      << " (the test's environment failed, not the program)";
+        return false;
+    };
     // The program's sides of the screen and of the keyboard: the test
-    // closes its copies once the program has them, or when an assertion
-    // leaves early.
+    // closes its copies once the program has them, or when it returns.
     Descriptor slave;
     if (kind == Screen::terminal) {
         running.screen = Descriptor(keep_from_programs(posix_openpt(O_RDWR | O_NOCTTY)));
-        ASSERT_GE(running.screen.get(), 0);
-        ASSERT_EQ(0, grantpt(running.screen.get()));
-        ASSERT_EQ(0, unlockpt(running.screen.get()));
+        if (running.screen.get() < 0 || grantpt(running.screen.get()) != 0 ||
+            unlockpt(running.screen.get()) != 0) {
+            return environment_failed("open a pseudo-terminal");
+        }
         slave =
             Descriptor(keep_from_programs(open(ptsname(running.screen.get()), O_RDWR | O_NOCTTY)));
-        ASSERT_GE(slave.get(), 0);
         // Raw, so that the bytes arrive as written: no newline becomes "\r\n".
         termios mode{};
-        ASSERT_EQ(0, tcgetattr(slave.get(), &mode));
+        if (slave.get() < 0 || tcgetattr(slave.get(), &mode) != 0) {
+            return environment_failed("open the pseudo-terminal's program side");
+        }
         cfmakeraw(&mode);
-        ASSERT_EQ(0, tcsetattr(slave.get(), TCSANOW, &mode));
+        if (tcsetattr(slave.get(), TCSANOW, &mode) != 0) {
+            return environment_failed("make the pseudo-terminal raw");
+        }
     } else {
         int ends[2] = {-1, -1};
-        ASSERT_EQ(0, pipe(ends));
+        if (pipe(ends) != 0) {
+            return environment_failed("make the pipe of the screen");
+        }
         running.screen = Descriptor(keep_from_programs(ends[0]));
         slave = Descriptor(keep_from_programs(ends[1]));
     }
 
     int keyboard[2] = {-1, -1};
-    ASSERT_EQ(0, pipe(keyboard));
+    if (pipe(keyboard) != 0) {
+        return environment_failed("make the pipe of the keyboard");
+    }
     const Descriptor typed_from(keep_from_programs(keyboard[0]));
     running.keyboard = Descriptor(keep_from_programs(keyboard[1]));
 
@@ -122,10 +135,8 @@ void start(const Program& program, Screen kind, int errors, Running& running)
     // must fail rather than end it.
     launch.ignore_sigpipe = errors >= 0 && kind == Screen::pipe;
     running.child = std::make_unique<Child>(program.path, launch);
-    if (running.child->pid() <= 0) {
-        // Why it did not start is said above; the test goes no further.
-        FAIL() << program.name << " did not start";
-    }
+    // Why it did not start is said by Child.
+    return running.child->pid() > 0;
 }
 
 // Types `text`. A program that has already ended fails the test at once.
@@ -146,6 +157,14 @@ std::string screen_with_prompt(const Running& running, const std::string& prompt
     return screen;
 }
 
+// The session as a failure names it: the program, where its output goes
+// and what is typed.
+std::string which(const Session& session, Screen kind)
+{
+    return session.program.name + (kind == Screen::terminal ? " on a terminal" : " into a pipe") +
+           ", typed " + typed(session.typed) + ": ";
+}
+
 class Prompt : public testing::TestWithParam<std::tuple<Session, Screen>> {};
 
 // The prompt must appear before anything is typed, on a person's terminal
@@ -154,21 +173,40 @@ TEST_P(Prompt, AppearsBeforeAnythingIsTyped)
 {
     const auto& [session, kind] = GetParam();
     Running running;
-    start(session.program, kind, -1, running);
-    if (HasFatalFailure()) {
+    if (!start(session.program, kind, -1, running)) {
         return;
     }
     const std::string& prompt = session.program.prompt;
 
     std::string screen = screen_with_prompt(running, prompt);
-    EXPECT_EQ(prompt, screen) << "the prompt did not appear before input";
+    if (screen.empty()) {
+        ADD_FAILURE() << which(session, kind) << "nothing appeared within "
+                      << prompt_patience.count()
+                      << " s before anything was typed: the prompt is held back\n"
+                      << difference(prompt, screen);
+    } else if (prompt.compare(0, screen.size(), screen) == 0 && screen != prompt) {
+        ADD_FAILURE() << which(session, kind) << "only part of the prompt appeared within "
+                      << prompt_patience.count() << " s before anything was typed\n"
+                      << difference(prompt, screen);
+    } else if (screen != prompt) {
+        ADD_FAILURE() << which(session, kind)
+                      << "a prompt appeared before anything was typed, worded otherwise\n"
+                      << difference(prompt, screen);
+    }
 
     type(running, session.typed);
     read_screen(running.screen.get(), screen, Clock::now() + prompt_patience, [] { return false; });
 
     const int status = running.child->wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(prompt + session.answer, screen);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << which(session, kind) << "it ended with " << ending(status)
+                      << ", not exit status 0";
+    }
+    // A changed prompt has been named above.
+    if (screen.compare(0, prompt.size(), prompt) == 0 && screen != prompt + session.answer) {
+        ADD_FAILURE() << which(session, kind) << "the answer after the prompt differs\n"
+                      << difference(session.answer, screen.substr(prompt.size()));
+    }
 }
 
 class LostAnswer : public testing::TestWithParam<std::tuple<Session, Screen>> {};
@@ -181,27 +219,42 @@ TEST_P(LostAnswer, ExitsWithOneAndSaysWhy)
 {
     const auto& [session, kind] = GetParam();
     std::FILE* errors = std::tmpfile();
-    ASSERT_NE(nullptr, errors);
+    if (errors == nullptr) {
+        ADD_FAILURE() << "cannot make a temporary file: " << std::strerror(errno)
+                      << " (the test's environment failed, not the program)";
+        return;
+    }
     Running running;
-    start(session.program, kind, fileno(errors), running);
-    if (HasFatalFailure()) {
+    if (!start(session.program, kind, fileno(errors), running)) {
         std::fclose(errors);
         return;
     }
 
     const std::string& prompt = session.program.prompt;
-    EXPECT_EQ(prompt, screen_with_prompt(running, prompt));
+    const std::string screen = screen_with_prompt(running, prompt);
+    if (screen != prompt) {
+        ADD_FAILURE() << which(session, kind) << "the prompt differs\n"
+                      << difference(prompt, screen);
+    }
     running.screen.reset();
     type(running, session.typed);
 
     const int status = running.child->wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
     std::rewind(errors);
     char line[256] = "";
     const std::size_t count = std::fread(line, 1, sizeof line - 1, errors);
     std::fclose(errors);
     const char* cause = std::strerror(kind == Screen::terminal ? EIO : EPIPE);
-    EXPECT_EQ(session.program.name + ": write error: " + cause + "\n", std::string(line, count));
+    const std::string expected = session.program.name + ": write error: " + cause + "\n";
+    const std::string said(line, count);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) {
+        ADD_FAILURE() << which(session, kind) << "with its screen gone it ended with "
+                      << ending(status) << ", not exit status 1";
+    }
+    if (said != expected) {
+        ADD_FAILURE() << which(session, kind) << "with its screen gone, standard error differs\n"
+                      << difference(expected, said);
+    }
 }
 
 // Every kind of answer each program writes: each reader's typical input,

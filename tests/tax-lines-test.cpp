@@ -18,17 +18,18 @@ TEST_P(tax_lines, WritesExactly)
 // Below 9168 the tax is the fixed text 0; negative amounts, which get it
 // too, are rows of every calculator (calculators-test.cpp).
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(BelowZone2, tax_lines, testing::Values(
+const Row below_zone2_rows[] = {
     Row{"zone1_5000", "5000\n", untaxed("5000.00")},
-    Row{"just_below_9168", "9167.99\n", untaxed("9167.99")}),
-    param_name);
+    Row{"just_below_9168", "9167.99\n", untaxed("9167.99")},
+};
 // clang-format on
+INSTANTIATE_TEST_SUITE_P(BelowZone2, tax_lines, testing::ValuesIn(below_zone2_rows), param_name);
 
 // The limits are exclusive, and the net keeps the cents of the tax. Just
 // below a limit and at it, the two zones' formulas print different taxes or
 // nets.
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Zones, tax_lines, testing::Values(
+const Row zones_rows[] = {
     Row{"limit_9168_in_zone2", "9168\n", taxed("9168.00", "0", "9168.00")},
     Row{"zone2_9168_5", "9168.5\n", taxed("9168.50", "0", "9168.43")},
     Row{"zone2_below_14254", "14253.5\n", taxed("14253.50", "965", "13288.05")},
@@ -40,9 +41,10 @@ INSTANTIATE_TEST_SUITE_P(Zones, tax_lines, testing::Values(
     Row{"zone4_below_265326", "265325\n", taxed("265325.00", "102655", "162669.40")},
     Row{"limit_265326_in_zone5", "265326\n", taxed("265326.00", "102656", "162669.98")},
     Row{"zone5_above_265326", "265326.9\n", taxed("265326.90", "102656", "162670.48")},
-    Row{"largest_32_bit_tax", "4772223085\n", taxed("4772223085.00", "2147483647", "2624739437.43")}),
-    param_name);
+    Row{"largest_32_bit_tax", "4772223085\n", taxed("4772223085.00", "2147483647", "2624739437.43")},
+};
 // clang-format on
+INSTANTIATE_TEST_SUITE_P(Zones, tax_lines, testing::ValuesIn(zones_rows), param_name);
 
 // The net shows the tax to the cent, so each row fails if one piece of the
 // arithmetic changes: a coefficient by one unit in its last written digit
@@ -50,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Zones, tax_lines, testing::Values(
 // precision of a distance or of the tax. Zone 1 takes the net as amount - 0,
 // which keeps the sign of -0.
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Arithmetic, tax_lines, testing::Values(
+const Row arithmetic_rows[] = {
     Row{"zone2_coefficients", "14000\n", taxed("14000.00", "905", "13094.68")},
     Row{"zone2_anchor_9168", "13036\n", taxed("13036.00", "688", "12347.84")},
     Row{"zone2_distance_in_double", "9275.09\n", taxed("9275.09", "15", "9259.98")},
@@ -70,8 +72,17 @@ INSTANTIATE_TEST_SUITE_P(Arithmetic, tax_lines, testing::Values(
     // (0.2397 + d·2.161e-6)·d + 965.58. Multiplied out or regrouped, they
     // round differently, which moves the net by a cent at these amounts.
     Row{"zone2_order_as_written", "9314.1212386418174\n", taxed("9314.12", "20", "9293.46")},
-    Row{"zone3_order_as_written", "14484.527215025688\n", taxed("14484.53", "1020", "13463.57")}),
-    param_name);
+    Row{"zone3_order_as_written", "14484.527215025688\n", taxed("14484.53", "1020", "13463.57")},
+};
 // clang-format on
+INSTANTIATE_TEST_SUITE_P(Arithmetic, tax_lines, testing::ValuesIn(arithmetic_rows), param_name);
+
+// A failing row points at the line where it is written.
+TEST(tax_lines_tables, EachRowOnItsOwnLine)
+{
+    expect_own_lines("below_zone2_rows", below_zone2_rows);
+    expect_own_lines("zones_rows", zones_rows);
+    expect_own_lines("arithmetic_rows", arithmetic_rows);
+}
 
 } // namespace

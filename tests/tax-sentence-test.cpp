@@ -17,7 +17,7 @@ TEST_P(tax_sentence, WritesExactly)
 
 // Each zone at both of its whole-euro limits and inside.
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Zones, tax_sentence, testing::Values(
+const Row zones_rows[] = {
     // Any amount above 0 gets its sentence, also below one euro.
     Row{"zone1_one_cent", "0.01\n", sentence("0.01", "0.00", "0.01")},
     Row{"zone1_half_euro", "0.5\n", sentence("0.50", "0.00", "0.50")},
@@ -35,16 +35,17 @@ INSTANTIATE_TEST_SUITE_P(Zones, tax_sentence, testing::Values(
     Row{"zone5_lower_265327", "265327\n", sentence("265327.00", "102656.00", "162671.00")},
     Row{"zone5_1000000", "1000000\n", sentence("1000000.00", "433259.00", "566741.00")},
     // The highest tax that has a whole-euro value in 32 bits.
-    Row{"zone5_largest_32_bit_tax", "4772223085\n", sentence("4772223085.00", "2147483647.00", "2624739438.00")}),
-    param_name);
+    Row{"zone5_largest_32_bit_tax", "4772223085\n", sentence("4772223085.00", "2147483647.00", "2624739438.00")},
+};
 // clang-format on
+INSTANTIATE_TEST_SUITE_P(Zones, tax_sentence, testing::ValuesIn(zones_rows), param_name);
 
 // Each row fails if one piece of a formula changes: the precision of y or z
 // (double), an anchor (the upper limit before the zone, not its lower
 // limit), or a coefficient by one unit in its last written digit, up or down.
 // The taxes land within a cent of a whole euro, where such a change shows.
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Arithmetic, tax_sentence, testing::Values(
+const Row arithmetic_rows[] = {
     Row{"zone2_y_in_double", "11161.27\n", sentence("11161.27", "317.00", "10844.27")},
     Row{"zone2_anchor_9168", "13036\n", sentence("13036.00", "688.00", "12348.00")},
     Row{"zone2_unit_10000", "12933\n", sentence("12933.00", "666.00", "12267.00")},
@@ -67,36 +68,56 @@ INSTANTIATE_TEST_SUITE_P(Arithmetic, tax_sentence, testing::Values(
     // 216.16·z·z + 2397·z + 965.58) or regrouped, they round differently
     // and land on the other side of a whole euro at these amounts.
     Row{"zone2_order_as_written", "9882.2810761256569\n", sentence("9882.28", "105.00", "9777.28")},
-    Row{"zone3_order_as_written", "14592.640439906372\n", sentence("14592.64", "1047.00", "13545.64")}),
-    param_name);
+    Row{"zone3_order_as_written", "14592.640439906372\n", sentence("14592.64", "1047.00", "13545.64")},
+};
 // clang-format on
+INSTANTIATE_TEST_SUITE_P(Arithmetic, tax_sentence, testing::ValuesIn(arithmetic_rows), param_name);
 
 // An amount with cents between two whole-euro limits takes the next zone,
 // which gives the tax that continuity gives, and is not invalid.
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(BetweenZones, tax_sentence, testing::Values(
+const Row between_zones_rows[] = {
     Row{"above_9168", "9168.50\n", sentence("9168.50", "0.00", "9168.50")},
     Row{"above_14254", "14254.50\n", sentence("14254.50", "965.00", "13289.50")},
     Row{"above_55960", "55960.50\n", sentence("55960.50", "14722.00", "41238.50")},
-    Row{"above_265326", "265326.50\n", sentence("265326.50", "102656.00", "162670.50")}),
-    param_name);
+    Row{"above_265326", "265326.50\n", sentence("265326.50", "102656.00", "162670.50")},
+};
 // clang-format on
+INSTANTIATE_TEST_SUITE_P(BetweenZones,
+                         tax_sentence,
+                         testing::ValuesIn(between_zones_rows),
+                         param_name);
 
 // Any negative amount gets the invalid-entry line and no sentence, down to
 // the smallest; -1, -inf, nan, infinity and a tax beyond 32 bits are rows of
 // every calculator (calculators-test.cpp).
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Invalid, tax_sentence, testing::Values(
-    Row{"minus_one_cent", "-0.01\n", invalid}),
-    param_name);
+const Row invalid_rows[] = {
+    Row{"minus_one_cent", "-0.01\n", invalid},
+};
 // clang-format on
+INSTANTIATE_TEST_SUITE_P(Invalid, tax_sentence, testing::ValuesIn(invalid_rows), param_name);
 
 // An amount that is not above 0 gets no answer at all.
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(NotAboveZero, tax_sentence, testing::Values(
+const Row not_above_zero_rows[] = {
     Row{"zero", "0\n", ""},
-    Row{"minus_zero", "-0\n", ""}),
-    param_name);
+    Row{"minus_zero", "-0\n", ""},
+};
 // clang-format on
+INSTANTIATE_TEST_SUITE_P(NotAboveZero,
+                         tax_sentence,
+                         testing::ValuesIn(not_above_zero_rows),
+                         param_name);
+
+// A failing row points at the line where it is written.
+TEST(tax_sentence_tables, EachRowOnItsOwnLine)
+{
+    expect_own_lines("zones_rows", zones_rows);
+    expect_own_lines("arithmetic_rows", arithmetic_rows);
+    expect_own_lines("between_zones_rows", between_zones_rows);
+    expect_own_lines("invalid_rows", invalid_rows);
+    expect_own_lines("not_above_zero_rows", not_above_zero_rows);
+}
 
 } // namespace

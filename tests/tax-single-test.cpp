@@ -18,18 +18,22 @@ TEST_P(tax_single, WritesExactly)
 // Zone 1 and everything below it say that gross and net are equal; negative
 // amounts are rows of every calculator (calculators-test.cpp).
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(EqualAmounts, tax_single, testing::Values(
+const Row equal_amounts_rows[] = {
     Row{"zone1_5000", "5000\n", equal("5000.000000")},
     Row{"zone1_upper_9168", "9168\n", equal("9168.000000")},
-    Row{"zero", "0\n", equal("0.000000")}),
-    param_name);
+    Row{"zero", "0\n", equal("0.000000")},
+};
 // clang-format on
+INSTANTIATE_TEST_SUITE_P(EqualAmounts,
+                         tax_single,
+                         testing::ValuesIn(equal_amounts_rows),
+                         param_name);
 
 // tax-single tests each amount against upper limits only, each inclusive: a
 // zone at its upper limit and just above it. Zone 4's test is against 265327,
 // zone 5's first whole euro, where both formulas give the same tax.
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Zones, tax_single, testing::Values(
+const Row zones_rows[] = {
     Row{"zone2_above_9168", "9168.5\n", taxed("9168.500000", "0", "9168.500000")},
     Row{"zone2_upper_14254", "14254\n", taxed("13289.000000", "965", "14254.000000")},
     Row{"zone3_lower_14255", "14255\n", taxed("13290.000000", "965", "14255.000000")},
@@ -41,21 +45,26 @@ INSTANTIATE_TEST_SUITE_P(Zones, tax_single, testing::Values(
     Row{"zone4_55995", "55995\n", taxed("41258.000000", "14737", "55995.000000")},
     Row{"zone4_265326", "265326\n", taxed("162670.000000", "102656", "265326.000000")},
     Row{"zone4_upper_265327", "265327\n", taxed("162671.000000", "102656", "265327.000000")},
-    Row{"zone5_265327_5", "265327.5\n", taxed("162671.500000", "102656", "265327.500000")}),
-    param_name);
+    Row{"zone5_265327_5", "265327.5\n", taxed("162671.500000", "102656", "265327.500000")},
+};
 // clang-format on
+INSTANTIATE_TEST_SUITE_P(Zones, tax_single, testing::ValuesIn(zones_rows), param_name);
 
 // The amount is the float nearest the text, and net is taken in single
 // precision: 100000.37 is held as 100000.3671875.
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(SinglePrecision, tax_single, testing::Values(
+const Row single_precision_rows[] = {
     Row{"amount_as_float", "100000.37\n", taxed("66781.367188", "33219", "100000.367188")},
     // Just above the midpoint between two floats: rounded by way of a
     // double it would fall to 10000 exactly.
     Row{"text_rounded_straight_to_float", "10000.000488281250000000001\n", taxed("9877.000977", "123", "10000.000977")},
-    Row{"largest_answered", "4772222464\n", taxed("2624739072.000000", "2147483417", "4772222464.000000")}),
-    param_name);
+    Row{"largest_answered", "4772222464\n", taxed("2624739072.000000", "2147483417", "4772222464.000000")},
+};
 // clang-format on
+INSTANTIATE_TEST_SUITE_P(SinglePrecision,
+                         tax_single,
+                         testing::ValuesIn(single_precision_rows),
+                         param_name);
 
 // Each row fails if one piece of the arithmetic changes: an anchor (the
 // upper limit before the zone), a coefficient by one unit in its last
@@ -63,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(SinglePrecision, tax_single, testing::Values(
 // tax as single or of the net. Distances below 2^25 and the net below 2^24
 // are exact in single precision, so only amounts beyond show their precision.
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Arithmetic, tax_single, testing::Values(
+const Row arithmetic_rows[] = {
     Row{"zone2_anchor_9168", "13036\n", taxed("12348.000000", "688", "13036.000000")},
     Row{"zone2_quadratic_up", "12277\n", taxed("11748.000000", "529", "12277.000000")},
     Row{"zone2_quadratic_down", "9803.97\n", taxed("9710.969727", "93", "9803.969727")},
@@ -80,8 +89,18 @@ INSTANTIATE_TEST_SUITE_P(Arithmetic, tax_single, testing::Values(
     Row{"zone5_tax_at_anchor_down", "2867483.74\n", taxed("1593856.750000", "1273627", "2867483.750000")},
     Row{"zone5_distance_in_single", "54099080\n", taxed("29771236.000000", "24327844", "54099080.000000")},
     Row{"net_in_single", "32000000\n", taxed("17616740.000000", "14383259", "32000000.000000")},
-    Row{"tax_as_single_before_net", "267468393\n", taxed("147124352.000000", "120344038", "267468400.000000")}),
-    param_name);
+    Row{"tax_as_single_before_net", "267468393\n", taxed("147124352.000000", "120344038", "267468400.000000")},
+};
 // clang-format on
+INSTANTIATE_TEST_SUITE_P(Arithmetic, tax_single, testing::ValuesIn(arithmetic_rows), param_name);
+
+// A failing row points at the line where it is written.
+TEST(tax_single_tables, EachRowOnItsOwnLine)
+{
+    expect_own_lines("equal_amounts_rows", equal_amounts_rows);
+    expect_own_lines("zones_rows", zones_rows);
+    expect_own_lines("single_precision_rows", single_precision_rows);
+    expect_own_lines("arithmetic_rows", arithmetic_rows);
+}
 
 } // namespace
