@@ -5,12 +5,13 @@
 #
 # compare-calculators --plot sets, with -e: data (three blocks of rows
 # "middle of band, amounts missed, most euros off", two blank lines apart),
-# output, title, first, last, width (euros a band), limits and zones (the
-# first euro of each zone in the range, and its number), and summary1 to
-# summary3 (each calculator's count of misses, as the report gives it), and
-# counts (the three counts alone).
+# output, name (the file's name, which the SVG takes as its own title and a
+# browser shows on its tab), title, first, last, width (euros a band),
+# limits and zones (the first euro of each zone in the range, and its
+# number), and summary1 to summary3 (each calculator's count of misses, as
+# the report gives it), and counts (the three counts alone).
 
-set terminal svg size 960,720 dynamic noenhanced font 'sans,13' background '#ffffff'
+set terminal svg size 960,720 dynamic noenhanced name name font 'sans,13' background '#ffffff'
 set output output
 
 names = 'tax-sentence tax-single tax-lines'

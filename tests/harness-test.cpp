@@ -9,7 +9,7 @@ namespace {
 
 // A program reaped behind its Child's back leaves no status to know: the
 // test fails and the status is no exit at all, never a success.
-TEST(ChildWithoutStatus, FailsAndIsNoSuccess)
+TEST(ChildWithoutStatus, nested_break_ReapedElsewhereFails)
 {
     Child child(program("nested-break").path, Launch{});
     ASSERT_GT(child.pid(), 0);

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Usage: man-render.sh VERSION PAGE...
-# Renders each page as man shows it: with man-db's man itself where it is,
-# with groff as man-db runs it (nroff -mandoc, which loads the page macros
-# only at .Dd) and as -mdoc (which loads them first), and with mandoc
-# (macOS's and the BSDs'). Fails on any warning, on a header or footer that
-# names BSD, which groff writes when a page does not say otherwise, and on a
-# footer that does not name this project at VERSION, the version the build
-# declares, which each page's .Os line must give. A renderer that is missing, as
-# groff is on macOS, is named and the check exits 77 (skipped) once the
-# others have passed.
+# Usage: man-render.sh VERSION RENDERER PAGE...
+# Renders each page as man shows it, with RENDERER: groff as man-db runs it
+# (nroff -mandoc, which loads the page macros only at .Dd) and as -mdoc
+# (which loads them first), man-db's man itself, or mandoc (macOS's and the
+# BSDs'). Fails on any warning, on a header or footer that names BSD, which
+# groff writes when a page does not say otherwise, and on a footer that does
+# not name this project at VERSION, the version the build declares, which
+# each page's .Os line must give. Where the renderer is missing, as groff is
+# on macOS, it says so and exits 77 (skipped).
 set -euo pipefail
 version=$1
-shift
+renderer_name=$2
+shift 2
 
 status=0
 fail() {
@@ -23,24 +23,23 @@ for page in "$@"; do
   grep -qxF ".Os Einkommensteuer $version" "$page" ||
     fail "$(basename "$page")" "its .Os line does not give version $version, the build's"
 done
-[ $status -eq 0 ] || exit $status
+if [ $status -ne 0 ]; then
+  exit $status
+fi
 
-renderers=()
-missing=()
-if command -v groff >/dev/null; then
-  renderers+=("groff -mandoc -Tutf8 -ww" "groff -mdoc -Tutf8 -ww")
-else
-  missing+=(groff)
-fi
-# man-db's man, as Linux has it; other systems' man may take no -l.
-if [ "$(uname -s)" = Linux ] && command -v man >/dev/null; then
-  renderers+=("man -l")
-else
-  missing+=(man-db)
-fi
-command -v mandoc >/dev/null && renderers+=("mandoc -T utf8 -W warning") || missing+=(mandoc)
-if [ ${#renderers[@]} -eq 0 ]; then
-  echo "none of groff, man and mandoc is installed: the pages are not rendered" >&2
+case $renderer_name in
+  groff) tool=groff renderers=("groff -mandoc -Tutf8 -ww" "groff -mdoc -Tutf8 -ww") ;;
+  # man-db's man, as Linux has it; other systems' man may take no -l.
+  man-db) tool=man renderers=("man -l") ;;
+  mandoc) tool=mandoc renderers=("mandoc -T utf8 -W warning") ;;
+  *)
+    echo "man-render.sh: no renderer $renderer_name: groff, man-db or mandoc" >&2
+    exit 2
+    ;;
+esac
+if ! command -v "$tool" >/dev/null ||
+  { [ "$renderer_name" = man-db ] && [ "$(uname -s)" != Linux ]; }; then
+  echo "$renderer_name is not installed: the pages are not rendered with it" >&2
   exit 77
 fi
 
@@ -70,17 +69,21 @@ for page in "$@"; do
       fail "$name" "the tool $renderer wrote nothing$unset_path: ${said:-it said nothing}"
       continue
     fi
-    [ -n "$said" ] && fail "$name" "$renderer warns: $said"
+    if [ -n "$said" ]; then
+      fail "$name" "$renderer warns: $said"
+    fi
     header=$(grep -m1 . <<<"$text" || true)
     footer=$(grep . <<<"$text" | tail -n 1 || true)
-    grep -q BSD <<<"$header" && fail "$name" "$renderer header: $header"
-    grep -q BSD <<<"$footer" && fail "$name" "$renderer footer: $footer"
+    if grep -q BSD <<<"$header"; then
+      fail "$name" "$renderer header: $header"
+    fi
+    if grep -q BSD <<<"$footer"; then
+      fail "$name" "$renderer footer: $footer"
+    fi
     grep -qF "Einkommensteuer $version" <<<"$footer" || fail "$name" "$renderer footer: $footer"
   done
 done
-[ $status -eq 0 ] || exit $status
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "${missing[*]} is not installed: the pages are not rendered with it" >&2
-  exit 77
+if [ $status -ne 0 ]; then
+  exit $status
 fi
 echo "every page renders without a warning under ${renderers[*]}"
