@@ -10,16 +10,22 @@ import errno
 import fcntl
 import os
 import pathlib
+import selectors
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
+import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 # Where the README's first command puts the programs.
 DEFAULT_BIN_DIR = ROOT / "build/programs/bin"
 # The programs end in milliseconds; one that runs on is ended, and named.
 PATIENCE = 10
+# The programs answer in a few hundred bytes; one that writes more than
+# this is ended, and named, before its output fills the script's memory.
+OUTPUT_LIMIT = 1 << 20
 
 
 class Failure(Exception):
@@ -86,14 +92,104 @@ def started(command, **options):
             raise Failure(f"{os.path.basename(command[0])} was started as the script ended: ended")
         yield process
     finally:
+        # Also once the program has ended: what it started in its group, a
+        # process left in the background, ends with it.
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except OSError:
+            pass
         if process.returncode is None:
-            try:
-                os.killpg(process.pid, signal.SIGKILL)
-            except OSError:
-                pass
             process.wait()
         with running_lock:
             running.discard(process)
+
+
+def communicate(process, data, name, what, deadline=PATIENCE):
+    """What the started `process` writes to its pipes, as bytes (None for
+    one that is not a pipe), once it has taken `data` on its standard input
+    and ended. As Popen.communicate, but a program that writes more than
+    OUTPUT_LIMIT bytes, or does not end within `deadline` seconds, is ended,
+    and that is a failure that names it and `what` it was given."""
+    end = time.monotonic() + deadline
+    selector = selectors.DefaultSelector()
+    read = {}
+    for stream in (process.stdout, process.stderr):
+        if stream is not None:
+            os.set_blocking(stream.fileno(), False)
+            selector.register(stream, selectors.EVENT_READ)
+            read[stream] = bytearray()
+    if process.stdin is not None:
+        os.set_blocking(process.stdin.fileno(), False)
+        selector.register(process.stdin, selectors.EVENT_WRITE)
+    left = memoryview(data or b"")
+    try:
+        while selector.get_map():
+            # A program that has ended while something it started holds its
+            # output open has answered: what it wrote is in the pipe.
+            ready = selector.select(min(0.1, max(0, end - time.monotonic())))
+            if not ready and process.poll() is not None:
+                ready = [(key, None) for key in selector.get_map().values()
+                         if key.fileobj is not process.stdin]
+                if not ready:
+                    break
+            if not ready and time.monotonic() >= end:
+                raise Failure(f"{name} did not end within {deadline} s after {what}: ended")
+            for key, _ in ready:
+                stream = key.fileobj
+                if stream is process.stdin:
+                    try:
+                        left = left[os.write(stream.fileno(), left[:1 << 16]):]
+                    except BrokenPipeError:
+                        left = left[:0]
+                    if not left:
+                        selector.unregister(stream)
+                        stream.close()
+                    continue
+                try:
+                    chunk = os.read(stream.fileno(), 1 << 16)
+                except BlockingIOError:
+                    # Nothing more from a program that has ended.
+                    selector.unregister(stream)
+                    continue
+                if not chunk:
+                    selector.unregister(stream)
+                    continue
+                read[stream] += chunk
+                if len(read[stream]) > OUTPUT_LIMIT:
+                    raise Failure(f"{name} wrote more than {OUTPUT_LIMIT} bytes after {what}: "
+                                  "ended")
+        try:
+            process.wait(max(0, end - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{name} did not end within {deadline} s after {what}: ended") from None
+    finally:
+        selector.close()
+    return tuple(bytes(read[stream]) if stream in read else None
+                 for stream in (process.stdout, process.stderr))
+
+
+def replace_file(path, text):
+    """Writes `text` to the file `path` whole or not at all: into a file
+    beside it, which then takes its name, keeping its permissions. A file
+    that cannot be written is a failure, and `path` stays as it was."""
+    path = pathlib.Path(os.path.realpath(path))
+    try:
+        mode = path.stat().st_mode & 0o7777
+        handle, name = tempfile.mkstemp(prefix=f".{path.name}.", suffix=".tmp", dir=path.parent)
+    except OSError as error:
+        raise Failure(f"cannot write {path}: {error.strerror}") from None
+    try:
+        with os.fdopen(handle, "w", encoding="utf-8") as aside:
+            aside.write(text)
+            aside.flush()
+            os.fsync(aside.fileno())
+        os.chmod(name, mode)
+        os.replace(name, path)
+    except OSError as error:
+        raise Failure(f"cannot write {path}: {error.strerror}; it is left as it was") from None
+    finally:
+        if os.path.exists(name):
+            os.unlink(name)
 
 
 def run(program, typed=None, stdin=subprocess.DEVNULL, what=None, status=0):
@@ -110,10 +206,7 @@ def run(program, typed=None, stdin=subprocess.DEVNULL, what=None, status=0):
     what = what if what is not None else (repr(typed) if typed is not None else "its input")
     with started([program], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                  stdin=subprocess.PIPE if typed is not None else stdin) as process:
-        try:
-            out, _ = process.communicate(typed_bytes, timeout=PATIENCE)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"{name} did not end within {PATIENCE} s after {what}: ended") from None
+        out, _ = communicate(process, typed_bytes, name, what)
     if process.returncode < 0:
         raise Failure(f"{name} was ended by signal {-process.returncode} after {what}")
     if process.returncode != status:
@@ -174,8 +267,39 @@ def hold_standard_descriptors():
             os.close(opened)
         if descriptor == 1:
             sys.stdout = None
-        elif descriptor == 2:
+        elif descriptor == 2 and sys.stderr is None:
             sys.stderr = open(os.devnull, "w")
+    # What the scripts say on standard error is said once, at best: a full or
+    # closed standard error loses it, and no more. The report is the product.
+    sys.stderr = Unfailing(sys.stderr)
+
+
+class Unfailing:
+    """A text stream whose failed writes are lost, and fail nothing."""
+
+    def __init__(self, stream):
+        self.stream = stream
+
+    def write(self, text):
+        try:
+            return self.stream.write(text)
+        except (OSError, ValueError):
+            return len(text)
+
+    def flush(self):
+        try:
+            self.stream.flush()
+        except (OSError, ValueError):
+            pass
+
+    def isatty(self):
+        try:
+            return self.stream.isatty()
+        except (OSError, ValueError):
+            return False
+
+    def __getattr__(self, name):
+        return getattr(self.stream, name)
 
 
 def terminate(signum, frame):
@@ -199,5 +323,17 @@ def main_of(prog, main):
     except Failure as failure:
         end_running()
         sys.exit(f"{prog}: {failure}")
+    # What the system cannot give, said in one line: no temporary folder,
+    # no thread, no memory.
+    except MemoryError:
+        end_running()
+        sys.exit(f"{prog}: out of memory")
+    except RuntimeError as error:
+        end_running()
+        sys.exit(f"{prog}: {error}")
+    except OSError as error:
+        end_running()
+        sys.exit(f"{prog}: {error.strerror or error}"
+                 + (f": {error.filename}" if error.filename else ""))
     finally:
         end_running()

@@ -71,5 +71,7 @@ for program in "${programs[@]}"; do
     fail "$program" "imports an unfortified printf"
   fi
 done
-[ $status -eq 0 ] && echo "all programs hardened"
+if [ $status -eq 0 ]; then
+  echo "all programs hardened"
+fi
 exit $status

@@ -1,0 +1,251 @@
+#!/usr/bin/env python3
+"""scripts/compare-calculators: its usage, its report and where it is
+written, and every way a program, gnuplot or the system may fail it: each
+ends in one line, with no program left running and no file cut or
+replaced."""
+import os
+import re
+import resource
+import select
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import time
+import unittest
+import xml.etree.ElementTree as tree
+
+sys.dont_write_bytecode = True
+from scriptcheck import DEADLINE, SCRIPTS, Scratch, executable, main, run, running, script  # noqa: E402
+
+NAME = "compare-calculators"
+SHORT = ("--sweep", "0", "10")
+
+
+class Usage(Scratch):
+    def test_usage_error_is_one_line_and_status_2(self):
+        for arguments in (["--sweep", "56000", "55990"], ["/nonexistent"],
+                          ["--sweep", "100", str(self.calculators())], ["--sweep", "-1", "5"],
+                          ["--sweep", "1.5", "2"], ["--unknown"], ["--check", "--update"],
+                          ["--upd"], ["--plot", "x.svg"], ["--sweep", "0", "10", "--plot"],
+                          ["--program", "tax-sentence", "--update"], ["--program", "hello-loops"]):
+            with self.subTest(arguments=arguments):
+                self.assertEnds(script(NAME, *arguments), 2, f"{NAME}: ", out="")
+        self.assertEnds(script(NAME, "--sweep", "5"), 2, "the sweep takes both bounds", out="")
+        self.assertEnds(script(NAME, "--sweep", "0x10", "0x20"), 2,
+                        "FROM and TO must be whole euros: 0x10 0x20", out="")
+
+    def test_help(self):
+        self.assertEnds(script(NAME, "--help"), 0)
+
+
+class Report(Scratch):
+    def test_closed_output_is_a_write_error_found_before_the_sweep(self):
+        self.assertEnds(script(NAME, *SHORT, self.calculators(), redirect=">&-"), 1,
+                        f"{NAME}: write error: Bad file descriptor")
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "/dev/full is Linux's alone")
+    def test_full_output_is_a_write_error(self):
+        self.assertEnds(script(NAME, self.calculators(), redirect=">/dev/full"), 1, "write error")
+
+    def test_closed_or_full_error_output_leaves_the_report_whole(self):
+        redirects = ["2>&-"] + (["2>/dev/full"] if os.path.exists("/dev/full") else [])
+        for redirect in redirects:
+            with self.subTest(redirect=redirect):
+                done = script(NAME, *SHORT, self.calculators(), redirect=redirect)
+                self.assertEnds(done, 0)
+                self.assertRegex(done.stdout, r"(?m)^tax-lines: answers 11 amounts")
+
+    def test_guide_without_its_markers(self):
+        tree_copy = self.copy_tree()
+        text = (SCRIPTS.parent / "CALCULATORS.md").read_text()
+        (tree_copy / "CALCULATORS.md").write_text(text.replace("<!-- calculators:end -->", ""))
+        self.assertEnds(run([tree_copy / "scripts" / NAME, "--check", self.calculators()]), 1,
+                        "CALCULATORS.md has no line <!-- calculators:end -->")
+
+    def test_update_that_cannot_be_written_leaves_the_guide_as_it_was(self):
+        tree_copy = self.copy_tree("CALCULATORS.md")
+        guide = tree_copy / "CALCULATORS.md"
+        # A stale table, and a reader's own note, which must survive.
+        text = guide.read_text().replace("| `9168` |", "| `9168` | stale |") + "\nMy note.\n"
+        guide.write_text(text)
+        done = run([tree_copy / "scripts" / NAME, "--update", self.calculators()],
+                   limits={resource.RLIMIT_FSIZE: 4096})
+        self.assertEnds(done, 1, ("cannot write", "left as it was"))
+        self.assertEqual(text, guide.read_text())
+        self.assertEnds(run([tree_copy / "scripts" / NAME, "--update", self.calculators()]), 0)
+        self.assertTrue(guide.read_text().endswith("\nMy note.\n"))
+        self.assertEnds(run([tree_copy / "scripts" / NAME, "--check", self.calculators()]), 0)
+        self.assertEqual([], [path.name for path in tree_copy.glob(".*tmp")])
+
+
+class FailingPrograms(Scratch):
+    """Stand-ins for a calculator that fails it: one line, exit status 1,
+    and nothing they started left running."""
+
+    def test_not_a_program(self):
+        bin_dir = self.calculators(**{name: "not a program\n" for name in
+                                      ("tax_sentence", "tax_single", "tax_lines")})
+        for arguments in ((), SHORT):
+            with self.subTest(arguments=arguments):
+                self.assertEnds(script(NAME, *arguments, bin_dir), 1, f"{NAME}: ")
+
+    def test_program_that_never_ends_is_ended_with_what_it_started(self):
+        bin_dir = self.calculators(tax_lines="#!/bin/sh\nsleep 299.5\n")
+        self.assertEnds(script(NAME, "--sweep", "0", "400", bin_dir), 1,
+                        f"{NAME}: tax-lines did not end within 10 s after '0': ended")
+        self.assertFalse(running("sleep 299.5"), "the stand-in's sleep is left running")
+
+    def test_program_that_starts_one_in_the_background_ends_it_too(self):
+        bin_dir = self.calculators(tax_lines="#!/bin/sh\nsleep 298.25 &\n"
+                                             "printf 'tax-lines prompt\\n'\nread -r amount\n"
+                                             "printf 'Steuerbetrag=0\\n'\n")
+        done = script(NAME, *SHORT, bin_dir)
+        self.assertEnds(done, 0)
+        self.assertFalse(running("sleep 298.25"), "what the stand-in started is left running")
+
+    def test_program_that_floods_its_output_is_ended_in_bounded_memory(self):
+        bin_dir = self.calculators(tax_single="#!/bin/sh\nexec yes\n")
+        done = script(NAME, *SHORT, bin_dir, limits={resource.RLIMIT_AS: 1 << 30})
+        self.assertEnds(done, 1, ("tax-single wrote more than", "ended"))
+
+    def test_no_thread_to_be_had(self):
+        # The least address space in which the script starts and answers
+        # --help, to a MiB, leaves no room for a thread's stack.
+        enough, too_little = 256 << 20, 0
+        while enough - too_little > 1 << 20:
+            middle = (enough + too_little) // 2
+            if script(NAME, "--help", limits={resource.RLIMIT_AS: middle}).returncode == 0:
+                enough = middle
+            else:
+                too_little = middle
+        done = script(NAME, *SHORT, self.calculators(), limits={resource.RLIMIT_AS: enough + (2 << 20)})
+        self.assertEnds(done, 1, f"{NAME}: ", out="")
+
+
+class LongSweep(Scratch):
+    def test_estimate_then_ctrl_c(self):
+        # Started as a shell starts a job in the foreground: its own process
+        # group, which Ctrl-C signals as a whole.
+        sweep = subprocess.Popen(
+            [SCRIPTS / NAME, "--sweep", "0", "30000", self.calculators()], start_new_session=True,
+            preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL),
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        ready, _, _ = select.select([sweep.stderr], [], [], DEADLINE)
+        first = sweep.stderr.readline().decode() if ready else ""
+        os.killpg(sweep.pid, signal.SIGINT)
+        out, err = sweep.communicate(timeout=30)
+        self.assertRegex(first, r"^compare-calculators: 30001 amounts, 90003 runs of a "
+                                r"calculator; about [0-9]+ (s|min) here, timed on the first "
+                                r"[0-9]+\n$")
+        self.assertEqual((130, b"", b"compare-calculators: interrupted\n"),
+                         (sweep.returncode, out, err))
+
+    def test_any_length_in_bounded_memory_then_sigterm(self):
+        def limited():
+            resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+        sweep = subprocess.Popen(
+            [SCRIPTS / NAME, "--sweep", "0", "99999999999999999999999", self.calculators()],
+            preexec_fn=limited, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        ready, _, _ = select.select([sweep.stderr], [], [], DEADLINE)
+        first = sweep.stderr.readline().decode() if ready else ""
+        sweep.terminate()
+        out, err = sweep.communicate(timeout=30)
+        self.assertTrue(first.startswith(f"{NAME}: 100000000000000000000000 amounts"),
+                        first + err.decode())
+        self.assertEqual((143, b"", b"compare-calculators: terminated\n"),
+                         (sweep.returncode, out, err))
+
+
+@unittest.skipUnless(shutil.which("gnuplot"), "gnuplot is not installed (gnuplot-nox)")
+class Plot(Scratch):
+    def files(self):
+        return sorted(path.name for path in self.scratch.iterdir() if path.name != "bin")
+
+    def test_picture_names_the_calculators_and_takes_its_file_name_as_title(self):
+        target = self.scratch / "misses ü.svg"
+        self.assertEnds(script(NAME, "--sweep", "55900", "56100", self.calculators(), "--plot", target), 0)
+        svg = "{http://www.w3.org/2000/svg}"
+        root = tree.parse(target).getroot()
+        self.assertEqual(svg + "svg", root.tag)
+        self.assertEqual("misses__", root.find(svg + "title").text)
+        text = " ".join("".join(element.itertext()) for element in root.iter(svg + "text"))
+        for name in ("tax-sentence", "tax-single", "tax-lines", "zone 4"):
+            self.assertIn(name, text)
+        self.assertEqual(["misses ü.svg"], self.files())
+
+    def test_a_link_is_kept_and_its_file_written(self):
+        (self.scratch / "drawn.svg").write_text("old\n")
+        (self.scratch / "link.svg").symlink_to("drawn.svg")
+        self.assertEnds(script(NAME, *SHORT, self.calculators(), "--plot", self.scratch / "link.svg"), 0)
+        self.assertTrue((self.scratch / "link.svg").is_symlink())
+        self.assertIn("<svg", (self.scratch / "drawn.svg").read_text())
+
+    def test_what_is_no_regular_file_is_refused_and_left(self):
+        fifo = self.scratch / "fifo.svg"
+        os.mkfifo(fifo)
+        (self.scratch / "folder.svg").mkdir()
+        targets = [fifo, self.scratch / "folder.svg"]
+        # A device of the test's own, as /dev/null is one: a script at fault
+        # would replace the real one.
+        device = self.scratch / "null.svg"
+        if os.getuid() == 0:
+            os.mknod(device, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+            targets.append(device)
+            (self.scratch / "link.svg").symlink_to(device)
+            targets.append(self.scratch / "link.svg")
+        for target in targets:
+            with self.subTest(target=target.name):
+                self.assertEnds(script(NAME, *SHORT, self.calculators(), "--plot", target), 1,
+                                "no regular file", out="")
+        self.assertTrue(stat.S_ISFIFO(fifo.stat().st_mode))
+        if os.getuid() == 0:
+            self.assertTrue(stat.S_ISCHR(device.stat().st_mode))
+            self.assertTrue((self.scratch / "link.svg").is_symlink())
+
+    def test_plot_that_cannot_be_drawn_is_found_before_the_sweep(self):
+        python = sys.executable
+        done = run([python, SCRIPTS / NAME, *SHORT, self.calculators(), "--plot", self.scratch / "p.svg"],
+                   env=dict(os.environ, PATH="/nonexistent"))
+        self.assertEnds(done, 1, "gnuplot-nox", out="")
+        self.assertEnds(script(NAME, *SHORT, self.calculators(), "--plot", self.scratch / "no/p.svg"), 1,
+                        "cannot write", out="")
+        self.assertEqual([], self.files())
+
+    def gnuplot(self, text):
+        folder = self.scratch / "gnuplot"
+        folder.mkdir()
+        executable(folder / "gnuplot", text)
+        return dict(os.environ, PATH=f"{folder}:{os.environ['PATH']}")
+
+    def test_failing_gnuplot_keeps_the_report(self):
+        env = self.gnuplot('#!/bin/sh\necho "cannot draw this" >&2\nexit 1\n')
+        done = script(NAME, *SHORT, self.calculators(), "--plot", self.scratch / "p.svg", env=env)
+        self.assertEnds(done, 1, f"{NAME}: gnuplot failed: cannot draw this")
+        self.assertRegex(done.stdout, r"(?m)^tax-lines: answers 11 amounts")
+        self.assertEqual(["gnuplot"], self.files())
+
+    def test_flooding_gnuplot_is_ended(self):
+        env = self.gnuplot("#!/bin/sh\nexec yes >&2\n")
+        done = script(NAME, *SHORT, self.calculators(), "--plot", self.scratch / "p.svg", env=env,
+                      limits={resource.RLIMIT_AS: 1 << 30})
+        self.assertEnds(done, 1, "gnuplot wrote more than")
+        self.assertEqual(["gnuplot"], self.files())
+
+    def test_sigterm_while_drawing(self):
+        env = self.gnuplot("#!/bin/sh\nsleep 298.5\n")
+        sweep = subprocess.Popen([SCRIPTS / NAME, *SHORT, self.calculators(), "--plot", self.scratch / "p.svg"],
+                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        report = sweep.stdout.readline()
+        time.sleep(1)
+        sweep.terminate()
+        out, err = sweep.communicate(timeout=30)
+        self.assertTrue(report.startswith(b"Whole-euro amounts"), report)
+        self.assertEqual((143, b"compare-calculators: terminated\n"), (sweep.returncode, err))
+        self.assertFalse(running("sleep 298.5"), "gnuplot's stand-in is left running")
+        self.assertEqual(["gnuplot"], self.files())
+
+
+if __name__ == "__main__":
+    main()

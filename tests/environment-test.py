@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""Where the tests' own environment fails, a test names that cause alone,
+not a fault of the program or page it checks. CTest gives PROGRAM_TESTS
+(the test program that runs the programs) and MAN_RENDER (tests/man-render.sh)."""
+import os
+import pathlib
+import resource
+import shutil
+import subprocess
+import sys
+import unittest
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+
+
+class TestProgramWithoutDescriptors(unittest.TestCase):
+    def test_names_the_cause_alone(self):
+        def few():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (10, 10))
+        done = subprocess.run(
+            [os.environ["PROGRAM_TESTS"],
+             "--gtest_filter=EveryInteractiveProgram/LostAnswer.*/tax_sentence_pipe:"
+             "Zones/tax_sentence.*/zone1_one_cent"],
+            preexec_fn=few, capture_output=True, text=True, timeout=60)
+        said = done.stdout + done.stderr
+        self.assertNotEqual(0, done.returncode, said)
+        self.assertRegex(said, "(cannot start|cannot make|cannot create).*" +
+                         os.strerror(24), said)
+        for fault in ("were not taken", "the output differs", "exit status", "wait status",
+                      "the prompt differs", "answer after the prompt"):
+            self.assertNotIn(fault, said)
+
+
+@unittest.skipUnless(shutil.which("groff"), "groff is not installed")
+class ManRenderWithoutPath(unittest.TestCase):
+    def test_names_the_tool(self):
+        done = subprocess.run(
+            ["env", "-u", "PATH", "/bin/bash", os.environ["MAN_RENDER"], "1.0", "groff",
+             "tax-single.1"],
+            cwd=ROOT / "man", capture_output=True, text=True, timeout=60)
+        # groff fails without PATH here; where it does not, there is nothing
+        # to name.
+        if done.returncode != 0:
+            self.assertIn("the tool groff", done.stderr)
+            self.assertIn("with PATH unset", done.stderr)
+
+
+if __name__ == "__main__":
+    sys.dont_write_bytecode = True
+    unittest.main(verbosity=2)

@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""scripts/man-examples: its usage, a bare run that changes no file, an
+update that writes a page whole, and a program that cannot be run, on the
+page of hello-loops, which reads nothing."""
+import resource
+import sys
+import unittest
+
+sys.dont_write_bytecode = True
+from scriptcheck import BIN, ROOT, Scratch, executable, main, run, script  # noqa: E402
+
+NAME = "man-examples"
+ONE = ("--program", "hello-loops")
+
+
+class ManExamples(Scratch):
+    def test_usage_error_is_one_line_and_status_2(self):
+        for arguments in (["/nonexistent"], ["--bogus"], ["--check", "--update"], ["--upd"],
+                          ["one", "two"], ["--program", "tax"]):
+            with self.subTest(arguments=arguments):
+                self.assertEnds(script(NAME, *arguments), 2, f"{NAME}: ", out="")
+        self.assertEnds(script(NAME, "--help"), 0)
+
+    def test_bare_run_changes_no_file_and_update_writes_the_stale_page(self):
+        tree = self.copy_tree("man")
+        page = tree / "man/hello-loops.1"
+        fresh = page.read_text()
+        stale = fresh.replace("Hello Loop!\n.Ed", "Hello Loops!\n.Ed")
+        self.assertNotEqual(fresh, stale)
+        page.write_text(stale)
+        self.assertEnds(run([tree / "scripts" / NAME, *ONE, BIN]), 1, "hello-loops.1")
+        self.assertEqual(stale, page.read_text())
+        # An update that cannot be written leaves the page as it was.
+        self.assertEnds(run([tree / "scripts" / NAME, "--update", *ONE, BIN],
+                            limits={resource.RLIMIT_FSIZE: 512}), 1, "left as it was")
+        self.assertEqual(stale, page.read_text())
+        self.assertEnds(run([tree / "scripts" / NAME, "--update", *ONE, BIN]), 0)
+        self.assertEqual(fresh, page.read_text())
+        for other in (ROOT / "man").glob("*.1"):
+            self.assertEqual(other.read_text(), (tree / "man" / other.name).read_text())
+
+    def test_a_program_that_cannot_be_run(self):
+        executable(self.scratch / "hello-loops", "not a program\n")
+        self.assertEnds(script(NAME, *ONE, self.scratch), 1, f"{NAME}: ")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,122 @@
+"""What the tests of the scripts share: where the project, its scripts and
+the built programs are, a run of a script as a shell would start it, and
+stand-ins for the programs. CTest gives the build's folders in the
+environment: PROGRAMS_DIR (the built programs) and BUILD_DIR."""
+import os
+import pathlib
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+SCRIPTS = ROOT / "scripts"
+BIN = pathlib.Path(os.environ.get("PROGRAMS_DIR", ROOT / "build/default/bin"))
+BUILD = pathlib.Path(os.environ.get("BUILD_DIR", BIN.parent))
+PROGRAMS = (BUILD / "programs.txt").read_text().split()
+CALCULATORS = ("tax-sentence", "tax-single", "tax-lines")
+# What each stand-in for a calculator answers, worded as the calculator
+# words it, with the amount twice and a tax of 0 €.
+STAND_INS = {
+    "tax-sentence": "Bei einem Bruttoeinkommen von %s € muss man 0.00 € versteuern und somit "
+                    "bleibt vom Gehalt %s € übrig. \\n",
+    "tax-single": "Ihr Nettoeinkommen: %s€, Ihr Steuerbetrag: 0€, Ihr Bruttoeinkommen: %s€.\\n ",
+    "tax-lines": "Brutto=%s\\nSteuerbetrag=0\\nNetto=%s\\n",
+}
+# Whatever a test waits for ends well within this; a hang fails the test.
+DEADLINE = 120
+
+
+def run(command, redirect="", env=None, limits=None, **options):
+    """Runs `command` (a list) with the shell's `redirect` (">&-",
+    "2>/dev/full") and the resource `limits` ({resource.RLIMIT_AS: n});
+    returns the CompletedProcess, output and error as text."""
+    import resource
+
+    def limited():
+        for kind, value in (limits or {}).items():
+            resource.setrlimit(kind, (value, value))
+
+    shell = ["/bin/sh", "-c", f'exec "$@" {redirect}', "sh", *map(str, command)]
+    return subprocess.run(shell, capture_output="stdout" not in options, text=True,
+                          env=env, timeout=DEADLINE, preexec_fn=limited if limits else None,
+                          **options)
+
+
+def script(name, *args, **options):
+    """Runs scripts/NAME with `args`, as run() does."""
+    return run([SCRIPTS / name, *args], **options)
+
+
+def executable(path, text):
+    path = pathlib.Path(path)
+    path.write_text(text)
+    path.chmod(path.stat().st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
+    return path
+
+
+def running(pattern):
+    """Whether a process whose whole command line is `pattern` runs."""
+    return subprocess.run(["pgrep", "-fx", pattern], capture_output=True).returncode == 0
+
+
+class Scratch(unittest.TestCase):
+    """A test with a folder of its own, removed afterwards, and checks of a
+    script's ending."""
+
+    def setUp(self):
+        self.scratch = pathlib.Path(tempfile.mkdtemp(prefix="scripts-test ü "))
+        self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
+
+    def calculators(self, **scripts):
+        """A folder of stand-ins for the three calculators, each as quick as
+        a calculator and worded as it is, taxing every amount at 0 €; those
+        named (tax_lines="#!/bin/sh ...") are a script of the test's own.
+        The tests of the scripts run no program of the build: a program's
+        own tests are those that carry its name."""
+        folder = self.scratch / "bin"
+        folder.mkdir(exist_ok=True)
+        for program, answer in STAND_INS.items():
+            text = scripts.get(program.replace("-", "_"))
+            executable(folder / program, text if text is not None else
+                       '#!/bin/sh\nprintf "%s\\n" "' + program + ' prompt"\n'
+                       'IFS= read -r amount || exit 0\n'
+                       f'printf "{answer}" "$amount" "$amount"\n')
+        return folder
+
+    def assertEnds(self, done, status, err=None, out=None):
+        """The run ended with `status`; its standard error is the one line
+        `err` (or holds it, where `err` is a tuple of parts) and its output
+        is `out`, where given."""
+        said = f"exit status {done.returncode}, then:\n{done.stdout}{done.stderr}"
+        self.assertEqual(status, done.returncode, said)
+        self.assertNotIn("Traceback", done.stderr, said)
+        if err is not None:
+            self.assertEqual(1, done.stderr.count("\n"), said)
+            for part in (err if isinstance(err, tuple) else (err,)):
+                self.assertIn(part, done.stderr, said)
+        if out is not None:
+            self.assertEqual(out, done.stdout, said)
+
+    def copy_tree(self, *names):
+        """A copy of the scripts, beside copies of the named files and
+        folders of the project, for a script that writes into the tree."""
+        tree = self.scratch / "tree"
+        shutil.copytree(SCRIPTS, tree / "scripts")
+        for name in names:
+            source = ROOT / name
+            if source.is_dir():
+                shutil.copytree(source, tree / name)
+            else:
+                shutil.copy2(source, tree / name)
+        return tree
+
+
+def main():
+    unittest.main(verbosity=2)
+
+
+if __name__ == "__main__":
+    sys.exit("scriptcheck.py is a module of the tests of the scripts")

@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""The install and scripts/uninstall: the install writes the seven programs
+and their pages, and records each file where the system wrote it; the
+uninstall removes exactly those files, only while they hold what was
+written, and follows no link. An install whose files could not be
+recorded truly is refused before it writes one."""
+import os
+import pathlib
+import pwd
+import shutil
+import subprocess
+import sys
+import unittest
+
+sys.dont_write_bytecode = True
+from scriptcheck import BUILD, PROGRAMS, SCRIPTS, Scratch, main, run, script  # noqa: E402
+
+RECORD = BUILD / "install_record.txt"
+
+
+def install(prefix, stage=None, **options):
+    env = dict(os.environ)
+    env.pop("DESTDIR", None)
+    if stage is not None:
+        env["DESTDIR"] = str(stage)
+    return run(["cmake", "--install", BUILD, "--prefix", prefix], env=env, **options)
+
+
+def uninstall(*args, **options):
+    return script("uninstall", *args, BUILD, **options)
+
+
+def files(folder):
+    return sorted(str(path.relative_to(folder)) for path in pathlib.Path(folder).rglob("*")
+                  if path.is_file())
+
+
+INSTALLED = sorted([f"bin/{program}" for program in PROGRAMS]
+                   + [f"share/man/man1/{program}.1" for program in PROGRAMS])
+
+
+class Install(Scratch):
+    def test_the_programs_and_their_pages_and_nothing_else(self):
+        prefix = self.scratch / "prefix"
+        self.assertEnds(install(prefix), 0)
+        self.assertEqual(INSTALLED, files(prefix))
+        if shutil.which("man") and os.uname().sysname == "Linux":
+            for program in PROGRAMS:
+                page = run(["man", "-l", prefix / f"share/man/man1/{program}.1"])
+                self.assertRegex(page.stdout, "(?m)^EXIT STATUS", program)
+
+    def test_a_stage_or_prefix_that_cmake_and_the_system_read_apart_is_refused(self):
+        # The system takes link/.. for real, CMake for the scratch folder.
+        (self.scratch / "real/deep").mkdir(parents=True)
+        (self.scratch / "link").symlink_to("real/deep")
+        for stage, prefix in ((self.scratch / "link/../stage", "/usr"),
+                              (self.scratch / "back\\slash", "/usr"),
+                              (self.scratch / "stage", "/usr/./local"),
+                              (None, self.scratch / "new\nline"),
+                              ("relative", "/usr")):
+            with self.subTest(stage=stage, prefix=prefix):
+                done = install(prefix, stage, cwd=self.scratch)
+                self.assertNotEqual(0, done.returncode)
+                # CMake wraps its message.
+                self.assertIn("Nothing is installed" if stage != "relative"
+                              else "not an absolute path", " ".join(done.stderr.split()))
+                self.assertEqual([], files(self.scratch))
+
+
+class Uninstall(Scratch):
+    def test_removes_what_was_installed_under_any_name(self):
+        prefix = self.scratch / "my prefix ü" / "-o'neil [*]"
+        (self.scratch / "my").write_text("not installed\n")
+        self.assertEnds(install(prefix), 0)
+        done = uninstall()
+        self.assertEnds(done, 0)
+        self.assertEqual(sorted(f"removed {prefix / path}" for path in INSTALLED),
+                         sorted(done.stdout.splitlines()))
+        self.assertEqual(["my"], files(self.scratch))
+        self.assertEnds(uninstall(), 0, out=f"nothing to remove: no file recorded in "
+                                            f"{RECORD} is installed\n")
+
+    def staged(self):
+        """A staged install, and at the prefix the stage mirrors, files the
+        install did not write."""
+        self.live = self.scratch / "live"
+        self.stage = self.scratch / "stage"
+        for path in INSTALLED:
+            (self.live / path).parent.mkdir(parents=True, exist_ok=True)
+            (self.live / path).write_text("not installed\n")
+        self.assertEnds(install(self.live, self.stage), 0)
+        self.assertEqual(INSTALLED, files(self.stage / str(self.live).lstrip("/")))
+
+    def assertLiveUntouched(self):
+        for path in INSTALLED:
+            self.assertEqual("not installed\n", (self.live / path).read_text())
+
+    def test_staged_install_is_removed_from_the_stage_whatever_destdir_says(self):
+        for destdir in (None, "", "/", str(self.scratch / "live")):
+            with self.subTest(destdir=destdir):
+                self.staged()
+                env = dict(os.environ)
+                env.pop("DESTDIR", None)
+                if destdir is not None:
+                    env["DESTDIR"] = destdir
+                done = uninstall(env=env)
+                self.assertEnds(done, 0)
+                self.assertEqual(14, len(done.stdout.splitlines()))
+                self.assertEqual([], files(self.stage))
+                self.assertLiveUntouched()
+
+    def test_a_folder_swapped_for_a_link_is_not_followed(self):
+        self.staged()
+        staged_bin = self.stage / str(self.live).lstrip("/") / "bin"
+        staged_bin.rename(self.scratch / "staged bin")
+        staged_bin.symlink_to(self.live / "bin")
+        done = uninstall()
+        self.assertEnds(done, 1)
+        self.assertEqual(7, len(done.stdout.splitlines()))
+        self.assertEqual(7, len(done.stderr.splitlines()))
+        self.assertIn("is no longer a folder: left as it is", done.stderr)
+        self.assertLiveUntouched()
+
+    def test_a_file_that_changed_or_an_edited_record_removes_nothing_else(self):
+        self.staged()
+        precious = self.stage / "etc/precious.conf"
+        precious.parent.mkdir()
+        precious.write_text("mine\n")
+        changed = self.stage / str(self.live).lstrip("/") / "bin/tax-single"
+        changed.write_bytes(changed.read_bytes() + b"\n")
+        lines = RECORD.read_text().splitlines(keepends=True)
+        lines[0] = lines[0].split(" ", 1)[0] + f" {precious}\n"
+        RECORD.write_text("".join(lines))
+        done = uninstall()
+        self.assertEnds(done, 1)
+        self.assertEqual(12, len(done.stdout.splitlines()))
+        self.assertIn(f"{precious} is no longer what the install wrote", done.stderr)
+        self.assertIn(f"{changed} is no longer what the install wrote", done.stderr)
+        self.assertEqual("mine\n", precious.read_text())
+        self.assertTrue(changed.exists())
+
+    def test_a_record_not_as_an_install_writes_it_removes_nothing(self):
+        self.staged()
+        text = RECORD.read_text()
+        first = text.split("\n", 1)[0]
+        climbing = first.replace("/bin/", "/bin/../bin/")
+        for record in (text.replace(first, climbing), text.replace(first, first[1:]),
+                       text.rstrip("\n")):
+            with self.subTest(record=record.split("\n", 1)[0]):
+                RECORD.write_text(record)
+                self.assertEnds(uninstall(), 1, "nothing removed", out="")
+                self.assertEqual(14, len(files(self.stage)))
+        RECORD.unlink()
+        self.assertEnds(uninstall(), 1, ("install_record.txt does not exist", "nothing removed"),
+                        out="")
+
+    def test_prefix_slash(self):
+        stage = self.scratch / "stage"
+        self.assertEnds(install("/", stage), 0)
+        self.assertEqual(INSTALLED, files(stage))
+        self.assertEnds(uninstall(), 0)
+        self.assertEqual([], files(stage))
+
+    def test_output_that_cannot_be_written_is_said_once_and_everything_is_removed(self):
+        redirects = {">&-": "Bad file descriptor", "| head -1": "Broken pipe"}
+        if os.path.exists("/dev/full"):
+            redirects[">/dev/full"] = "No space left on device"
+        for redirect, cause in redirects.items():
+            with self.subTest(redirect=redirect):
+                self.staged()
+                done = subprocess.run(
+                    ["/bin/sh", "-c", f'"$0" "$1" {redirect}', SCRIPTS / "uninstall", BUILD],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, timeout=60)
+                self.assertEqual(f"uninstall: write error: {cause}\n", done.stderr)
+                self.assertEqual([], files(self.stage))
+                if redirect != "| head -1":
+                    self.assertEqual(1, done.returncode)
+
+    @unittest.skipUnless(shutil.which("setpriv") or os.getuid() != 0,
+                         "root searches any folder: the check runs as nobody, by setpriv")
+    def test_a_folder_it_may_not_search(self):
+        self.staged()
+        staged_bin = self.stage / str(self.live).lstrip("/") / "bin"
+        as_user = []
+        if os.getuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            for path in [self.scratch, *self.scratch.rglob("*")]:
+                os.lchown(path, nobody.pw_uid, nobody.pw_gid)
+            as_user = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
+                       "--clear-groups"]
+            # The record and the script must be readable by nobody.
+            for path in (BUILD, RECORD):
+                os.chmod(path, os.stat(path).st_mode | 0o005)
+        staged_bin.chmod(0)
+        self.addCleanup(staged_bin.chmod, 0o755)
+        done = run([*as_user, SCRIPTS / "uninstall", BUILD])
+        self.assertEnds(done, 1)
+        self.assertEqual(7, len(done.stdout.splitlines()))
+        self.assertIn("Permission denied", done.stderr)
+        self.assertEqual(7, len(done.stderr.splitlines()))
+
+    def test_usage(self):
+        for arguments in (["--bogus"], ["one", "two"]):
+            with self.subTest(arguments=arguments):
+                self.assertEnds(script("uninstall", *arguments), 2, "uninstall: ", out="")
+        self.assertEnds(script("uninstall", "--help"), 0)
+
+
+if __name__ == "__main__":
+    main()
