@@ -115,7 +115,13 @@ class Scratch(unittest.TestCase):
 
 
 def main():
-    unittest.main(verbosity=2)
+    """Runs the tests named on the command line; exits 77, which CTest
+    counts as skipped, where every one of them was skipped."""
+    result = unittest.main(verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.testsRun and len(result.skipped) == result.testsRun:
+        sys.exit(77)
 
 
 if __name__ == "__main__":
