@@ -204,8 +204,10 @@ template <typename Table> void expect_own_lines(const char* table, const Table& 
     std::map<int, std::string> names;
     for (const auto& row : rows) {
         const auto [first, own] = names.emplace(row.line, row.name);
-        EXPECT_TRUE(own) << table << ": the rows " << first->second << " and " << row.name
-                         << " both point at line " << row.line << " of " << row.file;
+        if (!own) {
+            ADD_FAILURE() << table << ": the rows " << first->second << " and " << row.name
+                          << " both point at line " << row.line << " of " << row.file;
+        }
     }
 }
 
