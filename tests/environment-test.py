@@ -24,8 +24,10 @@ class TestProgramWithoutDescriptors(unittest.TestCase):
             preexec_fn=few, capture_output=True, text=True, timeout=60)
         said = done.stdout + done.stderr
         self.assertNotEqual(0, done.returncode, said)
-        self.assertRegex(said, "(cannot start|cannot make|cannot create).*" +
-                         os.strerror(24), said)
+        # Too many open files, as the GNU and Apple libraries word it; musl's
+        # words are its own.
+        self.assertRegex(said, "(cannot start|cannot make|cannot create).*"
+                         "(Too many open files|No file descriptors available)", said)
         for fault in ("were not taken", "the output differs", "exit status", "wait status",
                       "the prompt differs", "answer after the prompt"):
             self.assertNotIn(fault, said)
