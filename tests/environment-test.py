@@ -8,7 +8,11 @@ import resource
 import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
+
+sys.dont_write_bytecode = True
+import scriptcheck  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
@@ -33,6 +37,23 @@ class TestProgramWithoutDescriptors(unittest.TestCase):
             self.assertNotIn(fault, said)
 
 
+class TestProgramWithoutStandardDescriptors(unittest.TestCase):
+    def test_names_why_a_program_cannot_start(self):
+        for closed in ("<&- >&- 2>&-", "<&- 2>&-"):
+            with self.subTest(closed=closed), tempfile.TemporaryDirectory() as folder:
+                # Its standard output closed too, the test program reports in
+                # a file.
+                report = pathlib.Path(folder, "report.xml")
+                done = subprocess.run(
+                    ["/bin/sh", "-c", f'exec "$0" "$1" "$2" {closed}', os.environ["PROGRAM_TESTS"],
+                     "--gtest_filter=ChildThatCannotStart.*", f"--gtest_output=xml:{report}"],
+                    timeout=60)
+                said = report.read_text() if report.exists() else "no report"
+                self.assertEqual(0, done.returncode,
+                                 f"started with {closed}, the test program did not name why a "
+                                 f"program could not start; its report:\n{said}")
+
+
 @unittest.skipUnless(shutil.which("groff"), "groff is not installed")
 class ManRenderWithoutPath(unittest.TestCase):
     def test_names_the_tool(self):
@@ -48,5 +69,4 @@ class ManRenderWithoutPath(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    sys.dont_write_bytecode = True
-    unittest.main(verbosity=2)
+    scriptcheck.main()

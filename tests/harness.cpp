@@ -133,11 +133,28 @@ Child::Child(const std::string& program, const Launch& launch)
     }
     // The child tells through this pipe why it could not become the
     // program; exec closes it, which tells that it did.
+    // Where the test program started without a standard descriptor, the
+    // pipe may be made on 0, 1 or 2, which the child then gives the program:
+    // each end is moved above 2.
     int report[2] = {-1, -1};
-    if (pipe(report) != 0) {
+    bool made = pipe(report) == 0;
+    for (int& end : report) {
+        if (made && end <= STDERR_FILENO) {
+            const int moved = fcntl(end, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+            made = moved >= 0;
+            close(end);
+            end = moved;
+        }
+    }
+    if (!made) {
         ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(errno)
                       << " (making the pipe that tells whether it started; "
                          "the test's environment failed, not the program)";
+        for (const int end : report) {
+            if (end >= 0) {
+                close(end);
+            }
+        }
         running[slot_] = 0;
         return;
     }
