@@ -162,19 +162,25 @@ class Uninstall(Scratch):
         self.assertEqual([], files(stage))
 
     def test_output_that_cannot_be_written_is_said_once_and_everything_is_removed(self):
-        redirects = {">&-": "Bad file descriptor", "| head -1": "Broken pipe"}
+        # A pipe whose reader is gone before the first line is written, so
+        # that every write fails at once, as after `| head -1` had ended.
+        reader, writer = os.pipe()
+        os.close(reader)
+        self.addCleanup(os.close, writer)
+        redirects = {"closed": (">&-", "Bad file descriptor"),
+                     "pipe without a reader": (f">&{writer}", "Broken pipe")}
         if os.path.exists("/dev/full"):
-            redirects[">/dev/full"] = "No space left on device"
-        for redirect, cause in redirects.items():
-            with self.subTest(redirect=redirect):
+            redirects["full"] = (">/dev/full", "No space left on device")
+        for output, (redirect, cause) in redirects.items():
+            with self.subTest(output=output):
                 self.staged()
                 done = subprocess.run(
-                    ["/bin/sh", "-c", f'"$0" "$1" {redirect}', SCRIPTS / "uninstall", BUILD],
-                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, timeout=60)
+                    ["/bin/sh", "-c", f'exec "$0" "$1" {redirect}', SCRIPTS / "uninstall", BUILD],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, timeout=60,
+                    pass_fds=(writer,))
                 self.assertEqual(f"uninstall: write error: {cause}\n", done.stderr)
                 self.assertEqual([], files(self.stage))
-                if redirect != "| head -1":
-                    self.assertEqual(1, done.returncode)
+                self.assertEqual(1, done.returncode)
 
     @unittest.skipUnless(shutil.which("setpriv") or os.getuid() != 0,
                          "root searches any folder: the check runs as nobody, by setpriv")
