@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Each answer the README quotes is what the program answers, on the
+machine that runs the test. A row: what is typed, a piece of the answer,
+and the README's words for it. One CTest test a program, named for it
+(readme-answers.tax_single); CTest gives PROGRAMS_DIR."""
+import subprocess
+import sys
+import unittest
+
+sys.dont_write_bytecode = True
+from scriptcheck import BIN, DEADLINE, ROOT, main  # noqa: E402
+
+README = " ".join((ROOT / "README.md").read_text().split())
+# A row whose piece is NOTHING expects the program to write after its
+# prompt what it writes where nothing is typed: nothing at all.
+NOTHING = None
+
+ROWS = {
+    "tax-single": [
+        ("52000\n", "Steuerbetrag: 13093€", "`tax-single` answers 13093 €"),
+        ("42000\n", "Steuerbetrag: 9280€", "where the law's tax is 9280 €"),
+        ("52000\n", "Nettoeinkommen: 38907.000000€", "its net, 38907 €"),
+        ("30.000\n", "gleich : 30.000000€", "`30.000` is read as 30 €"),
+        ("1.000,50\n", "gleich : 1.000000€", "`1.000,50` is read as 1 €"),
+        ("30000 Euro\n", "Bruttoeinkommen: 30000.000000€", "`30000 Euro` as 30000 €"),
+        ("56002.99\n", "Bruttoeinkommen: 56002.988281€", "`56002.99` as 56002.988281"),
+        ("16777217\n", "Bruttoeinkommen: 16777216.000000€", "`16777217` as 16777216"),
+        ("56002.99\n", "Steuerbetrag: 14740€", "14740 € for `56002.99`"),
+        ("56002\n", "Steuerbetrag: 14739€", "where the law's tax is 14739 €"),
+    ],
+    "tax-sentence": [
+        ("56002.99\n", "muss man 14740.00 €", "14740 € for `56002.99`"),
+        ("0\n", NOTHING, "after `0`, `-0` or `0.0` it writes nothing after its prompt"),
+        ("-0\n", NOTHING, "after `0`, `-0` or `0.0` it writes nothing after its prompt"),
+        ("0.0\n", NOTHING, "after `0`, `-0` or `0.0` it writes nothing after its prompt"),
+    ],
+    "tax-lines": [
+        ("56002.99\n", "Steuerbetrag=14740", "14740 € for `56002.99`"),
+    ],
+    "group-prompt": [
+        ("08\n", "Sie sind im Tutorium Nr. 0.", "`08` is read as 0"),
+        ("", "Sie sind im Tutorium Nr. 0.", "answers `Sie sind im Tutorium Nr. 0.`"),
+    ],
+}
+
+
+def answer(program, typed):
+    done = subprocess.run([BIN / program], input=typed.encode(), capture_output=True,
+                          timeout=DEADLINE)
+    return done.stdout.decode(errors="replace"), done.returncode
+
+
+def answers_of(program):
+    class Answers(unittest.TestCase):
+        def test_each_answer_the_readme_quotes(self):
+            for typed, piece, words in ROWS[program]:
+                with self.subTest(typed=typed, readme=words):
+                    if words not in README:
+                        self.fail(f"the README no longer says: {words}")
+                    said, status = answer(program, typed)
+                    self.assertEqual(0, status, f"{program}, typed {typed!r}, answered:\n{said}")
+                    if piece is NOTHING:
+                        self.assertEqual(answer(program, "")[0], said,
+                                         f"{program}, typed {typed!r}, answered after its prompt")
+                    else:
+                        self.assertIn(piece, said, f"{program}, typed {typed!r}")
+
+    Answers.__qualname__ = Answers.__name__ = program.replace("-", "_")
+    return Answers
+
+
+tax_single = answers_of("tax-single")
+tax_sentence = answers_of("tax-sentence")
+tax_lines = answers_of("tax-lines")
+group_prompt = answers_of("group-prompt")
+
+if __name__ == "__main__":
+    main()
