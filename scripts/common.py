@@ -168,13 +168,25 @@ def communicate(process, data, name, what, deadline=PATIENCE):
                  for stream in (process.stdout, process.stderr))
 
 
+def put_in_place(aside, path):
+    """Gives the finished file `aside` the name `path` in one rename, with
+    the permissions of the file it replaces, or those of a new file."""
+    try:
+        mode = os.stat(path).st_mode & 0o7777
+    except FileNotFoundError:
+        mask = os.umask(0)
+        os.umask(mask)
+        mode = 0o666 & ~mask
+    os.chmod(aside, mode)
+    os.replace(aside, path)
+
+
 def replace_file(path, text):
     """Writes `text` to the file `path` whole or not at all: into a file
-    beside it, which then takes its name, keeping its permissions. A file
-    that cannot be written is a failure, and `path` stays as it was."""
+    beside it, which then takes its name (put_in_place). A file that cannot
+    be written is a failure, and `path` stays as it was."""
     path = pathlib.Path(os.path.realpath(path))
     try:
-        mode = path.stat().st_mode & 0o7777
         handle, name = tempfile.mkstemp(prefix=f".{path.name}.", suffix=".tmp", dir=path.parent)
     except OSError as error:
         raise Failure(f"cannot write {path}: {error.strerror}") from None
@@ -183,8 +195,7 @@ def replace_file(path, text):
             aside.write(text)
             aside.flush()
             os.fsync(aside.fileno())
-        os.chmod(name, mode)
-        os.replace(name, path)
+        put_in_place(name, path)
     except OSError as error:
         raise Failure(f"cannot write {path}: {error.strerror}; it is left as it was") from None
     finally:
