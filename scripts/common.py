@@ -195,6 +195,8 @@ def replace_file(path, text):
             aside.write(text)
             aside.flush()
             os.fsync(aside.fileno())
+        if path.exists() and not path.is_file():
+            raise Failure(f"cannot write {path}: it is no regular file, and is left as it is")
         put_in_place(name, path)
     except OSError as error:
         raise Failure(f"cannot write {path}: {error.strerror}; it is left as it was") from None

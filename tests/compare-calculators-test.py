@@ -80,6 +80,29 @@ class Report(Scratch):
         self.assertEqual([], [path.name for path in tree_copy.glob(".*tmp")])
 
 
+    def test_update_writes_a_new_file_and_a_reader_keeps_the_old_one_whole(self):
+        tree_copy = self.copy_tree("CALCULATORS.md")
+        guide = tree_copy / "CALCULATORS.md"
+        text = guide.read_text().replace("| `9168` |", "| `9168` | stale |")
+        guide.write_text(text)
+        before = guide.stat().st_ino
+        with open(guide) as held:
+            self.assertEnds(run([tree_copy / "scripts" / NAME, "--update", self.calculators()]), 0)
+            self.assertEqual(text, held.read())
+        self.assertNotEqual(before, guide.stat().st_ino)
+        self.assertNotEqual(text, guide.read_text())
+
+    def test_a_guide_that_is_no_regular_file_is_refused_and_left(self):
+        tree_copy = self.copy_tree()
+        guide = tree_copy / "CALCULATORS.md"
+        os.mkfifo(guide)
+        for mode in ("--update", "--check"):
+            with self.subTest(mode=mode):
+                done = run([tree_copy / "scripts" / NAME, mode, self.calculators()])
+                self.assertEnds(done, 1, "CALCULATORS.md is no regular file, and is left as it is")
+                self.assertTrue(stat.S_ISFIFO(guide.stat().st_mode))
+
+
 class FailingPrograms(Scratch):
     """Stand-ins for a calculator that fails it: one line, exit status 1,
     and nothing they started left running."""

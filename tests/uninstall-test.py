@@ -4,6 +4,7 @@ and their pages, and records each file where the system wrote it; the
 uninstall removes exactly those files, only while they hold what was
 written, and follows no link. An install whose files could not be
 recorded truly is refused before it writes one."""
+import hashlib
 import os
 import pathlib
 import pwd
@@ -18,12 +19,13 @@ from scriptcheck import BUILD, PROGRAMS, SCRIPTS, Scratch, main, run, script  # 
 RECORD = BUILD / "install_record.txt"
 
 
-def install(prefix, stage=None, **options):
+def install(prefix, stage=None, component=None, **options):
     env = dict(os.environ)
     env.pop("DESTDIR", None)
     if stage is not None:
         env["DESTDIR"] = str(stage)
-    return run(["cmake", "--install", BUILD, "--prefix", prefix], env=env, **options)
+    chosen = ["--component", component] if component else []
+    return run(["cmake", "--install", BUILD, "--prefix", prefix, *chosen], env=env, **options)
 
 
 def uninstall(*args, **options):
@@ -57,6 +59,9 @@ class Install(Scratch):
                               (self.scratch / "back\\slash", "/usr"),
                               (self.scratch / "stage", "/usr/./local"),
                               (None, self.scratch / "new\nline"),
+                              (None, self.scratch / "semi;colon"),
+                              (self.scratch / "br[ack", "/usr"),
+                              (self.scratch / "stage", "/usr/br]ack"),
                               ("relative", "/usr")):
             with self.subTest(stage=stage, prefix=prefix):
                 done = install(prefix, stage, cwd=self.scratch)
@@ -66,10 +71,19 @@ class Install(Scratch):
                               else "not an absolute path", " ".join(done.stderr.split()))
                 self.assertEqual([], files(self.scratch))
 
+    def test_a_component_install_is_recorded_where_the_uninstall_finds_it(self):
+        prefix = self.scratch / "prefix"
+        self.assertEnds(install(prefix, component="docs"), 1)
+        self.assertEqual([], files(self.scratch))
+        self.assertEnds(install(prefix, component="Unspecified"), 0)
+        self.assertEqual(INSTALLED, files(prefix))
+        self.assertEqual(14, len(uninstall().stdout.splitlines()))
+        self.assertEqual([], files(prefix))
+
 
 class Uninstall(Scratch):
     def test_removes_what_was_installed_under_any_name(self):
-        prefix = self.scratch / "my prefix ü" / "-o'neil [*]"
+        prefix = self.scratch / "my prefix ü" / "-o'neil $HOME {*} #"
         (self.scratch / "my").write_text("not installed\n")
         self.assertEnds(install(prefix), 0)
         done = uninstall()
@@ -123,30 +137,54 @@ class Uninstall(Scratch):
 
     def test_a_file_that_changed_or_an_edited_record_removes_nothing_else(self):
         self.staged()
-        precious = self.stage / "etc/precious.conf"
-        precious.parent.mkdir()
-        precious.write_text("mine\n")
         changed = self.stage / str(self.live).lstrip("/") / "bin/tax-single"
         changed.write_bytes(changed.read_bytes() + b"\n")
+        # Each named by a line that holds its own hash: a file of no program
+        # in the stage, and a program's namesake outside the install.
+        precious = self.stage / "etc/precious.conf"
+        namesake = self.scratch / "elsewhere/bin/tax-lines"
         lines = RECORD.read_text().splitlines(keepends=True)
-        lines[0] = lines[0].split(" ", 1)[0] + f" {precious}\n"
+        for path in (precious, namesake):
+            path.parent.mkdir(parents=True)
+            path.write_text("mine\n")
+            digest = hashlib.sha256(b"mine\n").hexdigest()
+            lines.append(f"{digest} {path}\n")
         RECORD.write_text("".join(lines))
         done = uninstall()
         self.assertEnds(done, 1)
-        self.assertEqual(12, len(done.stdout.splitlines()))
-        self.assertIn(f"{precious} is no longer what the install wrote", done.stderr)
+        self.assertEqual(13, len(done.stdout.splitlines()))
         self.assertIn(f"{changed} is no longer what the install wrote", done.stderr)
+        self.assertIn(f"{precious} is not a file this build installs", done.stderr)
+        self.assertIn(f"{namesake} is not a file this build installs", done.stderr)
         self.assertEqual("mine\n", precious.read_text())
+        self.assertEqual("mine\n", namesake.read_text())
         self.assertTrue(changed.exists())
+
+    def test_a_record_others_may_write_removes_nothing(self):
+        self.staged()
+        for mode in (0o664, 0o646):
+            with self.subTest(mode=oct(mode)):
+                RECORD.chmod(mode)
+                self.assertEnds(uninstall(), 1, ("may be written by others", "nothing removed"),
+                                out="")
+                self.assertEqual(14, len(files(self.stage)))
+        RECORD.chmod(0o644)
+        if os.geteuid() != 0:
+            self.skipTest("a record of another user is made by root alone")
+        nobody = pwd.getpwnam("nobody")
+        os.chown(RECORD, nobody.pw_uid, nobody.pw_gid)
+        self.addCleanup(os.chown, RECORD, 0, 0)
+        self.assertEnds(uninstall(), 1, ("belongs to another user", "nothing removed"), out="")
+        self.assertEqual(14, len(files(self.stage)))
 
     def test_a_record_not_as_an_install_writes_it_removes_nothing(self):
         self.staged()
         text = RECORD.read_text()
-        first = text.split("\n", 1)[0]
+        first = text.split("\n")[1]
         climbing = first.replace("/bin/", "/bin/../bin/")
         for record in (text.replace(first, climbing), text.replace(first, first[1:]),
-                       text.rstrip("\n")):
-            with self.subTest(record=record.split("\n", 1)[0]):
+                       text.rstrip("\n"), text.split("\n", 1)[1]):
+            with self.subTest(record=record.split("\n")[1]):
                 RECORD.write_text(record)
                 self.assertEnds(uninstall(), 1, "nothing removed", out="")
                 self.assertEqual(14, len(files(self.stage)))
@@ -182,24 +220,34 @@ class Uninstall(Scratch):
                 self.assertEqual([], files(self.stage))
                 self.assertEqual(1, done.returncode)
 
-    @unittest.skipUnless(shutil.which("setpriv") or os.getuid() != 0,
-                         "root searches any folder: the check runs as nobody, by setpriv")
     def test_a_folder_it_may_not_search(self):
         self.staged()
         staged_bin = self.stage / str(self.live).lstrip("/") / "bin"
-        as_user = []
+        build, as_user = BUILD, []
         if os.getuid() == 0:
+            # Root searches any folder: the uninstall runs as nobody, from a
+            # copy of the scripts and the record in the scratch folder, which
+            # nobody owns, since the clone may lie where nobody cannot reach.
+            if not shutil.which("setpriv"):
+                self.skipTest("as root, the check runs as nobody by setpriv, which is missing")
+            tree = self.copy_tree("man")
+            build = self.scratch / "build"
+            build.mkdir()
+            shutil.copy(RECORD, build)
             nobody = pwd.getpwnam("nobody")
+            self.scratch.chmod(0o755)
             for path in [self.scratch, *self.scratch.rglob("*")]:
                 os.lchown(path, nobody.pw_uid, nobody.pw_gid)
             as_user = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
-                       "--clear-groups"]
-            # The record and the script must be readable by nobody.
-            for path in (BUILD, RECORD):
-                os.chmod(path, os.stat(path).st_mode | 0o005)
+                       "--clear-groups", "--"]
+            if run([*as_user, "test", "-x", self.scratch]).returncode != 0:
+                self.skipTest(f"nobody cannot reach the scratch folder {self.scratch.parent}")
+            command = [*as_user, tree / "scripts/uninstall", build]
+        else:
+            command = [SCRIPTS / "uninstall", build]
         staged_bin.chmod(0)
         self.addCleanup(staged_bin.chmod, 0o755)
-        done = run([*as_user, SCRIPTS / "uninstall", BUILD])
+        done = run(command)
         self.assertEnds(done, 1)
         self.assertEqual(7, len(done.stdout.splitlines()))
         self.assertIn("Permission denied", done.stderr)
