@@ -4,10 +4,8 @@ written, and every way a program, gnuplot or the system may fail it: each
 ends in one line, with no program left running and no file cut or
 replaced."""
 import os
-import re
 import resource
 import select
-import shutil
 import signal
 import stat
 import subprocess
@@ -181,7 +179,6 @@ class LongSweep(Scratch):
                          (sweep.returncode, out, err))
 
 
-@unittest.skipUnless(shutil.which("gnuplot"), "gnuplot is not installed (gnuplot-nox)")
 class Plot(Scratch):
     def files(self):
         return sorted(path.name for path in self.scratch.iterdir() if path.name != "bin")

@@ -5,7 +5,6 @@ not a fault of the program or page it checks. CTest gives PROGRAM_TESTS
 import os
 import pathlib
 import resource
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -54,18 +53,19 @@ class TestProgramWithoutStandardDescriptors(unittest.TestCase):
                                  f"program could not start; its report:\n{said}")
 
 
-@unittest.skipUnless(shutil.which("groff"), "groff is not installed")
-class ManRenderWithoutPath(unittest.TestCase):
+class ManRenderWithoutPath(scriptcheck.Scratch):
     def test_names_the_tool(self):
+        # A renderer that fails, as groff does where PATH is unset and it
+        # cannot find troff: the failure is the tool's, and says so.
+        tool = scriptcheck.executable(
+            self.scratch / "groff", "#!/bin/sh\necho 'troff: not found' >&2\nexit 1\n")
         done = subprocess.run(
-            ["env", "-u", "PATH", "/bin/bash", os.environ["MAN_RENDER"], "1.0", "groff",
+            ["env", "-u", "PATH", "/bin/bash", os.environ["MAN_RENDER"], "1.0", "groff", tool,
              "tax-single.1"],
             cwd=ROOT / "man", capture_output=True, text=True, timeout=60)
-        # groff fails without PATH here; where it does not, there is nothing
-        # to name.
-        if done.returncode != 0:
-            self.assertIn("the tool groff", done.stderr)
-            self.assertIn("with PATH unset", done.stderr)
+        self.assertEqual(1, done.returncode, done.stderr)
+        self.assertIn("the tool groff -mandoc -Tutf8 -ww exited with status 1, with PATH unset: "
+                      "troff: not found", done.stderr)
 
 
 if __name__ == "__main__":

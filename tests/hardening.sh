@@ -6,24 +6,15 @@
 # fortifies it (FORTIFIED is yes); a stack protector where a local is written
 # through a pointer or a local array lives. A static program is checked for
 # what it links in of the C library instead of what it imports.
-# ELF files only: exits 77 (skipped) where the programs are not ELF, as on
-# macOS, or readelf and nm are missing.
+# ELF files only. READELF and NM name the tools, by the paths the build
+# found them at.
 set -euo pipefail
 fortified=$1
 bin=$2
 shift 2
 programs=("$@")
-
-if [ "$(uname -s)" != Linux ]; then
-  echo "the programs are not ELF files on $(uname -s): no ELF hardening to check" >&2
-  exit 77
-fi
-for tool in readelf nm; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is not installed: the hardening cannot be read" >&2
-    exit 77
-  fi
-done
+readelf=${READELF:?READELF names readelf}
+nm=${NM:?NM names nm}
 
 status=0
 fail() {
@@ -49,16 +40,16 @@ for program in "${programs[@]}"; do
     continue
   fi
   file=$bin/$program
-  readelf -h "$file" | grep -Eq 'Type: +DYN' || fail "$program" "not position-independent"
-  readelf -d "$file" | grep -Eq 'FLAGS_1.*PIE' || fail "$program" "not a PIE executable"
-  readelf -lW "$file" | grep -q GNU_RELRO || fail "$program" "no RELRO segment"
-  readelf -d "$file" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$program" "not BIND_NOW"
-  if readelf -lW "$file" | grep -q 'INTERP'; then
-    imports=$(nm -D --undefined-only "$file" | awk '{ print $2 }' | sed 's/@.*//')
+  "$readelf" -h "$file" | grep -Eq 'Type: +DYN' || fail "$program" "not position-independent"
+  "$readelf" -d "$file" | grep -Eq 'FLAGS_1.*PIE' || fail "$program" "not a PIE executable"
+  "$readelf" -lW "$file" | grep -q GNU_RELRO || fail "$program" "no RELRO segment"
+  "$readelf" -d "$file" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$program" "not BIND_NOW"
+  if "$readelf" -lW "$file" | grep -q 'INTERP'; then
+    imports=$("$nm" -D --undefined-only "$file" | awk '{ print $2 }' | sed 's/@.*//')
   else
     # A static program (a static PIE, as musl's are linked) imports nothing:
     # what it needs of the C library is linked into it.
-    imports=$(nm --defined-only "$file" | awk '{ print $3 }')
+    imports=$("$nm" --defined-only "$file" | awk '{ print $3 }')
   fi
   for need in $(needs "$program"); do
     if [ "$need" = printf ]; then

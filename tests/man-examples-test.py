@@ -4,7 +4,6 @@ update that writes a page whole, and a program that cannot be run, on the
 page of hello-loops, which reads nothing."""
 import resource
 import sys
-import unittest
 
 sys.dont_write_bytecode = True
 from scriptcheck import BIN, ROOT, Scratch, executable, main, run, script  # noqa: E402
@@ -38,6 +37,17 @@ class ManExamples(Scratch):
         self.assertEqual(fresh, page.read_text())
         for other in (ROOT / "man").glob("*.1"):
             self.assertEqual(other.read_text(), (tree / "man" / other.name).read_text())
+
+    def test_a_page_without_a_session_fails(self):
+        tree = self.copy_tree("man")
+        page = tree / "man/hello-loops.1"
+        text = page.read_text()
+        page.write_text("\n".join(line for line in text.split("\n")
+                                  if not line.startswith('.\\" session:')))
+        for mode in ("--check", "--update"):
+            with self.subTest(mode=mode):
+                self.assertEnds(run([tree / "scripts" / NAME, mode, *ONE, BIN]), 1,
+                                "hello-loops.1: no session to check")
 
     def test_a_program_that_cannot_be_run(self):
         executable(self.scratch / "hello-loops", "not a program\n")

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Usage: man-render.sh VERSION RENDERER PAGE...
+# Usage: man-render.sh VERSION RENDERER TOOL PAGE...
 # Renders each page as man shows it, with RENDERER: groff as man-db runs it
 # (nroff -mandoc, which loads the page macros only at .Dd) and as -mdoc
 # (which loads them first), man-db's man itself, or mandoc (macOS's and the
 # BSDs'). Fails on any warning, on a header or footer that names BSD, which
 # groff writes when a page does not say otherwise, and on a footer that does
 # not name this project at VERSION, the version the build declares, which
-# each page's .Os line must give. Where the renderer is missing, as groff is
-# on macOS, it says so and exits 77 (skipped).
+# each page's .Os line must give. TOOL is the renderer's program, by the
+# path the build found it at: groff, man or mandoc.
 set -euo pipefail
 version=$1
 renderer_name=$2
-shift 2
+tool=$3
+shift 3
 
 status=0
 fail() {
@@ -28,20 +29,15 @@ if [ $status -ne 0 ]; then
 fi
 
 case $renderer_name in
-  groff) tool=groff renderers=("groff -mandoc -Tutf8 -ww" "groff -mdoc -Tutf8 -ww") ;;
+  groff) renderers=("-mandoc -Tutf8 -ww" "-mdoc -Tutf8 -ww") ;;
   # man-db's man, as Linux has it; other systems' man may take no -l.
-  man-db) tool=man renderers=("man -l") ;;
-  mandoc) tool=mandoc renderers=("mandoc -T utf8 -W warning") ;;
+  man-db) renderers=("-l") ;;
+  mandoc) renderers=("-T utf8 -W warning") ;;
   *)
     echo "man-render.sh: no renderer $renderer_name: groff, man-db or mandoc" >&2
     exit 2
     ;;
 esac
-if ! command -v "$tool" >/dev/null ||
-  { [ "$renderer_name" = man-db ] && [ "$(uname -s)" != Linux ]; }; then
-  echo "$renderer_name is not installed: the pages are not rendered with it" >&2
-  exit 77
-fi
 
 # The tools run subprograms of their own, which they find through PATH;
 # bash finds the tools without it, but does not pass its own default on.
@@ -49,10 +45,12 @@ unset_path=
 env | grep -q '^PATH=' || unset_path=', with PATH unset'
 for page in "$@"; do
   name=$(basename "$page")
-  for renderer in "${renderers[@]}"; do
+  for options in "${renderers[@]}"; do
+    renderer="$(basename "$tool") $options"
     errors=$(mktemp)
     ended=0
-    text=$(MANWIDTH=80 $renderer "$page" 2>"$errors") || ended=$?
+    # shellcheck disable=SC2086 # the options are words of their own
+    text=$(MANWIDTH=80 "$tool" $options "$page" 2>"$errors") || ended=$?
     # Bold and underline are overstrikes: drop each character before a backspace.
     text=${text//?$'\b'/}
     said=$(cat "$errors")

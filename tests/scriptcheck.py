@@ -115,12 +115,18 @@ class Scratch(unittest.TestCase):
 
 
 def main():
-    """Runs the tests named on the command line; exits 77, which CTest
-    counts as skipped, where every one of them was skipped."""
+    """Runs the tests named on the command line. Where one was skipped, the
+    test as a whole has not checked all it claims: once every other has
+    passed, it says which and why, and exits 77, which CTest counts as
+    skipped. A run with no test has checked nothing, and fails."""
     result = unittest.main(verbosity=2, exit=False).result
     if not result.wasSuccessful():
         sys.exit(1)
-    if result.testsRun and len(result.skipped) == result.testsRun:
+    if not result.testsRun:
+        sys.exit("no test ran: nothing was checked")
+    if result.skipped:
+        for case, reason in result.skipped:
+            print(f"cannot run here: {case.id()}: {reason}")
         sys.exit(77)
 
 

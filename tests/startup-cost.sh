@@ -2,17 +2,13 @@
 # Usage: startup-cost.sh REFERENCE PROGRAM...
 # Each program may execute at most 10% more instructions than the plain C
 # reference for the same input: a run is one start-up, one read and one line.
-# Exits 77 (skipped) where valgrind is missing, as on macOS.
+# VALGRIND names valgrind, by the path the build found it at.
 set -euo pipefail
-
-if ! command -v valgrind >/dev/null; then
-  echo "valgrind is not installed: start-up cost cannot be counted" >&2
-  exit 77
-fi
+valgrind=${VALGRIND:?VALGRIND names valgrind}
 
 instructions() {
   printf '30000\n' |
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null |
+    "$valgrind" --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null |
     sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
 }
 

@@ -11,7 +11,6 @@ import pwd
 import shutil
 import subprocess
 import sys
-import unittest
 
 sys.dont_write_bytecode = True
 from scriptcheck import BUILD, PROGRAMS, SCRIPTS, Scratch, main, run, script  # noqa: E402
@@ -46,10 +45,6 @@ class Install(Scratch):
         prefix = self.scratch / "prefix"
         self.assertEnds(install(prefix), 0)
         self.assertEqual(INSTALLED, files(prefix))
-        if shutil.which("man") and os.uname().sysname == "Linux":
-            for program in PROGRAMS:
-                page = run(["man", "-l", prefix / f"share/man/man1/{program}.1"])
-                self.assertRegex(page.stdout, "(?m)^EXIT STATUS", program)
 
     def test_a_stage_or_prefix_that_cmake_and_the_system_read_apart_is_refused(self):
         # The system takes link/.. for real, CMake for the scratch folder.
@@ -79,6 +74,18 @@ class Install(Scratch):
         self.assertEqual(INSTALLED, files(prefix))
         self.assertEqual(14, len(uninstall().stdout.splitlines()))
         self.assertEqual([], files(prefix))
+
+
+class InstalledPages(Scratch):
+    """man-db's man, by the path the build found it at (MAN), reads each
+    installed page."""
+
+    def test_man_reads_each_page(self):
+        prefix = self.scratch / "prefix"
+        self.assertEnds(install(prefix), 0)
+        for program in PROGRAMS:
+            page = run([os.environ["MAN"], "-l", prefix / f"share/man/man1/{program}.1"])
+            self.assertRegex(page.stdout, "(?m)^EXIT STATUS", program)
 
 
 class Uninstall(Scratch):
@@ -168,14 +175,6 @@ class Uninstall(Scratch):
                 self.assertEnds(uninstall(), 1, ("may be written by others", "nothing removed"),
                                 out="")
                 self.assertEqual(14, len(files(self.stage)))
-        RECORD.chmod(0o644)
-        if os.geteuid() != 0:
-            self.skipTest("a record of another user is made by root alone")
-        nobody = pwd.getpwnam("nobody")
-        os.chown(RECORD, nobody.pw_uid, nobody.pw_gid)
-        self.addCleanup(os.chown, RECORD, 0, 0)
-        self.assertEnds(uninstall(), 1, ("belongs to another user", "nothing removed"), out="")
-        self.assertEqual(14, len(files(self.stage)))
 
     def test_a_record_not_as_an_install_writes_it_removes_nothing(self):
         self.staged()
@@ -220,7 +219,17 @@ class Uninstall(Scratch):
                 self.assertEqual([], files(self.stage))
                 self.assertEqual(1, done.returncode)
 
-    def test_a_folder_it_may_not_search(self):
+    def test_usage(self):
+        for arguments in (["--bogus"], ["one", "two"]):
+            with self.subTest(arguments=arguments):
+                self.assertEnds(script("uninstall", *arguments), 2, "uninstall: ", out="")
+        self.assertEnds(script("uninstall", "--help"), 0)
+
+
+class FolderItMayNotSearch(Scratch):
+    staged = Uninstall.staged
+
+    def test_leaves_what_it_cannot_reach(self):
         self.staged()
         staged_bin = self.stage / str(self.live).lstrip("/") / "bin"
         build, as_user = BUILD, []
@@ -253,11 +262,19 @@ class Uninstall(Scratch):
         self.assertIn("Permission denied", done.stderr)
         self.assertEqual(7, len(done.stderr.splitlines()))
 
-    def test_usage(self):
-        for arguments in (["--bogus"], ["one", "two"]):
-            with self.subTest(arguments=arguments):
-                self.assertEnds(script("uninstall", *arguments), 2, "uninstall: ", out="")
-        self.assertEnds(script("uninstall", "--help"), 0)
+
+class RecordOfAnotherUser(Scratch):
+    staged = Uninstall.staged
+
+    def test_removes_nothing(self):
+        if os.geteuid() != 0:
+            self.skipTest("root alone can give the record to another user")
+        self.staged()
+        nobody = pwd.getpwnam("nobody")
+        os.chown(RECORD, nobody.pw_uid, nobody.pw_gid)
+        self.addCleanup(os.chown, RECORD, 0, 0)
+        self.assertEnds(uninstall(), 1, ("belongs to another user", "nothing removed"), out="")
+        self.assertEqual(14, len(files(self.stage)))
 
 
 if __name__ == "__main__":
