@@ -11,6 +11,7 @@ import fcntl
 import os
 import pathlib
 import selectors
+import shlex
 import signal
 import subprocess
 import sys
@@ -73,6 +74,17 @@ def bin_dir(parser, operand, programs):
     if missing:
         parser.error(f"{folder} does not hold the built {', '.join(missing)}")
     return folder
+
+
+def mending(script, folder):
+    """The command, as typed from the project's root, that runs `script` of
+    scripts/ with --update on the programs in `folder`: the build whose
+    check failed, named also where other builds sit beside it."""
+    try:
+        shown = str(pathlib.Path(folder).relative_to(ROOT))
+    except ValueError:
+        shown = str(folder)
+    return f"scripts/{script} --update {shlex.quote(shown)}"
 
 
 @contextlib.contextmanager

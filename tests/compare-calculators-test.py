@@ -78,6 +78,16 @@ class Report(Scratch):
         self.assertEqual([], [path.name for path in tree_copy.glob(".*tmp")])
 
 
+    def test_the_command_a_failed_check_names_mends_the_table(self):
+        tree_copy = self.copy_tree("CALCULATORS.md")
+        guide = tree_copy / "CALCULATORS.md"
+        guide.write_text(guide.read_text().replace("| `9168` |", "| `9168` | stale |"))
+        failed = run([tree_copy / "scripts" / NAME, "--check", self.calculators()])
+        self.assertEnds(failed, 1, "run scripts/compare-calculators --update")
+        command = failed.stderr.split("run ", 1)[1].strip()
+        self.assertEnds(run(["/bin/sh", "-c", command], cwd=tree_copy), 0)
+        self.assertEnds(run([tree_copy / "scripts" / NAME, "--check", self.calculators()]), 0)
+
     def test_update_writes_a_new_file_and_a_reader_keeps_the_old_one_whole(self):
         tree_copy = self.copy_tree("CALCULATORS.md")
         guide = tree_copy / "CALCULATORS.md"
@@ -111,6 +121,15 @@ class FailingPrograms(Scratch):
         for arguments in ((), SHORT):
             with self.subTest(arguments=arguments):
                 self.assertEnds(script(NAME, *arguments, bin_dir), 1, f"{NAME}: ")
+
+    def test_the_tax_is_read_whatever_the_blanks_and_a_wording_it_cannot_read_is_named(self):
+        spaced = self.calculators(tax_lines='#!/bin/sh\nread -r amount\n'
+                                            'printf "prompt\\nBrutto = 1\\nSteuerbetrag = 0 \\n"\n')
+        self.assertEnds(script(NAME, *SHORT, spaced), 0)
+        reworded = self.calculators(tax_lines='#!/bin/sh\nread -r amount\n'
+                                              'printf "prompt\\nBrutto=1\\nSteuer=0\\n"\n')
+        self.assertEnds(script(NAME, *SHORT, reworded), 1,
+                        ("tax-lines answered 0 with", "TAX_PATTERNS[2] of scripts/compare-calculators"))
 
     def test_program_that_never_ends_is_ended_with_what_it_started(self):
         bin_dir = self.calculators(tax_lines="#!/bin/sh\nsleep 299.5\n")

@@ -15,6 +15,11 @@ struct Failure {
     std::string cause;
 };
 
+void PrintTo(const Failure& failure, std::ostream* os)
+{
+    *os << failure.name << ", naming " << typed(failure.cause);
+}
+
 class LostOutput : public testing::TestWithParam<std::tuple<Program, Failure>> {};
 
 // An answer that does not arrive is an error, with the cause on one line.
@@ -32,7 +37,8 @@ TEST_P(LostOutput, ExitsWithOneAndSaysWhy)
     }
 
     EXPECT_EQ(1, run.status);
-    EXPECT_EQ(program.name + ": write error: " + failure.cause + "\n", run.err);
+    EXPECT_PRED_FORMAT2(
+        same_text, program.name + ": write error: " + failure.cause + "\n", run.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,8 +72,8 @@ TEST_P(FailedRead, ExitsWithOneAfterThePrompt)
     }
 
     EXPECT_EQ(1, run.status);
-    EXPECT_EQ(program.prompt, run.out);
-    EXPECT_EQ(program.name + ": read error: " + failure.cause + "\n", run.err);
+    EXPECT_PRED_FORMAT2(same_text, program.prompt, run.out);
+    EXPECT_PRED_FORMAT2(same_text, program.name + ": read error: " + failure.cause + "\n", run.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,6 +99,11 @@ struct PartialRead {
     std::string cause; // empty where the cause is lost
 };
 
+void PrintTo(const PartialRead& row, std::ostream* os)
+{
+    *os << row.name << ", typed " << typed(row.typed);
+}
+
 class ReadFailsMidNumber : public testing::TestWithParam<std::tuple<Program, PartialRead>> {};
 
 TEST_P(ReadFailsMidNumber, ExitsWithOneAfterThePrompt)
@@ -109,9 +120,11 @@ TEST_P(ReadFailsMidNumber, ExitsWithOneAfterThePrompt)
     }
 
     EXPECT_EQ(1, run.status);
-    EXPECT_EQ(program.prompt, run.out);
-    EXPECT_EQ(program.name + ": read error" + (row.cause.empty() ? "" : ": " + row.cause) + "\n",
-              run.err);
+    EXPECT_PRED_FORMAT2(same_text, program.prompt, run.out);
+    EXPECT_PRED_FORMAT2(same_text,
+                        program.name + ": read error" +
+                            (row.cause.empty() ? "" : ": " + row.cause) + "\n",
+                        run.err);
 }
 
 const std::string again = std::strerror(EAGAIN);
@@ -175,13 +188,14 @@ class OutOfMemory : public testing::TestWithParam<Program> {
                                             const Outcome& run)
     {
         if (run.status == 0) {
-            EXPECT_EQ(run_program(program.path, input).out, run.out);
-            EXPECT_EQ("", run.err);
+            EXPECT_PRED_FORMAT2(same_text, run_program(program.path, input).out, run.out);
+            EXPECT_PRED_FORMAT2(same_text, "", run.err);
             return;
         }
         EXPECT_EQ(1, run.status);
-        EXPECT_EQ(program.prompt, run.out);
-        EXPECT_EQ(program.name + ": read error: " + std::strerror(ENOMEM) + "\n", run.err);
+        EXPECT_PRED_FORMAT2(same_text, program.prompt, run.out);
+        EXPECT_PRED_FORMAT2(
+            same_text, program.name + ": read error: " + std::strerror(ENOMEM) + "\n", run.err);
     }
 
     // The least address space, to a granule, in which the program answers
@@ -193,7 +207,7 @@ class OutOfMemory : public testing::TestWithParam<Program> {
         long enough = 256L << 20;
         long too_little = 0;
         const Outcome run = run_program(program.path, input, {}, {In::text, Out::file, enough});
-        EXPECT_EQ(answer, run.out) << "not answered in " << enough << " bytes";
+        EXPECT_PRED_FORMAT2(same_text, answer, run.out) << "not answered in " << enough << " bytes";
         while (enough - too_little > granule) {
             const long middle = too_little + (enough - too_little) / 2;
             const Outcome tried =
@@ -242,7 +256,7 @@ TEST_P(OutOfMemory, AfterTheLastDigit)
     expect_answer_or_read_error(program, numeral, run);
 #ifdef __GLIBC__
     EXPECT_EQ(1, run.status) << "the GNU library keeps the numeral, and had too little memory";
-    EXPECT_EQ("", run.unread) << "memory did not run out after the last digit";
+    EXPECT_PRED_FORMAT2(same_text, "", run.unread) << "memory did not run out after the last digit";
 #endif
 }
 

@@ -160,7 +160,8 @@ TEST(group_prompt_memory, LongNumeralInBoundedMemory)
     std::rewind(out);
     char answer_text[128] = "";
     const std::size_t count = std::fread(answer_text, 1, sizeof answer_text - 1, out);
-    EXPECT_EQ(answers::group_prompt::prompt + answer("7"), std::string(answer_text, count));
+    EXPECT_PRED_FORMAT2(
+        same_text, answers::group_prompt::prompt + answer("7"), std::string(answer_text, count));
     std::fclose(out);
 }
 

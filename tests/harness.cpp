@@ -537,6 +537,19 @@ std::string difference(const std::string& expected, const std::string& actual)
     return text;
 }
 
+testing::AssertionResult same_text(const char* expected_expression,
+                                   const char* actual_expression,
+                                   const std::string& expected,
+                                   const std::string& actual)
+{
+    if (expected == actual) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure()
+           << actual_expression << " is not " << expected_expression << "\n"
+           << difference(expected, actual);
+}
+
 void expect_row(const Program& program, const Row& row, const std::vector<std::string>& environment)
 {
     const Outcome run = run_program(program.path, row.input, environment);

@@ -216,6 +216,14 @@ template <typename Table> void expect_own_lines(const char* table, const Table& 
 // each line that differs from the other side's marked with ">".
 std::string difference(const std::string& expected, const std::string& actual);
 
+// For EXPECT_PRED_FORMAT2(same_text, expected, actual): passes where the two
+// texts are the same, and otherwise says which differs and shows both as
+// `difference` does, in readable UTF-8.
+testing::AssertionResult same_text(const char* expected_expression,
+                                   const char* actual_expression,
+                                   const std::string& expected,
+                                   const std::string& actual);
+
 // The row's input gives exactly the program's prompt and the row's reply,
 // exit status 0, nothing on standard error (where a sanitizer would report)
 // and the row's unread input. A failure names the row, points at the line

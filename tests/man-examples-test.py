@@ -27,8 +27,15 @@ class ManExamples(Scratch):
         stale = fresh.replace("Hello Loop!\n.Ed", "Hello Loops!\n.Ed")
         self.assertNotEqual(fresh, stale)
         page.write_text(stale)
-        self.assertEnds(run([tree / "scripts" / NAME, *ONE, BIN]), 1, "hello-loops.1")
+        failed = run([tree / "scripts" / NAME, *ONE, BIN])
+        self.assertEnds(failed, 1, "hello-loops.1")
         self.assertEqual(stale, page.read_text())
+        # The command the failure names, pasted as it stands, mends the page
+        # from the build whose check failed.
+        command = failed.stderr.split("run ", 1)[1].strip()
+        self.assertEnds(run(["/bin/sh", "-c", command], cwd=tree), 0)
+        self.assertEqual(fresh, page.read_text())
+        page.write_text(stale)
         # An update that cannot be written leaves the page as it was.
         self.assertEnds(run([tree / "scripts" / NAME, "--update", *ONE, BIN],
                             limits={resource.RLIMIT_FSIZE: 512}), 1, "left as it was")
