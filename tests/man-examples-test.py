@@ -45,6 +45,24 @@ class ManExamples(Scratch):
         for other in (ROOT / "man").glob("*.1"):
             self.assertEqual(other.read_text(), (tree / "man" / other.name).read_text())
 
+    def test_a_stale_quote_fails_and_update_writes_what_the_program_prints(self):
+        tree = self.copy_tree("man")
+        page = tree / "man/hello-loops.1"
+        fresh = page.read_text()
+        for stale in (fresh.replace(".Dq Hello Loop!\n", ".Dq Hello Loops!\n"),
+                      fresh.replace('.\\" quote: answer line 1', '.\\" quote: answer line 2')
+                           .replace(".Dq Hello Loop!\n", ".Dq Hello!\n")):
+            with self.subTest(stale=stale):
+                self.assertNotEqual(fresh, stale)
+                page.write_text(stale)
+                self.assertEnds(run([tree / "scripts" / NAME, *ONE, BIN]), 1, "hello-loops.1")
+                self.assertEnds(run([tree / "scripts" / NAME, "--update", *ONE, BIN]), 0)
+                self.assertIn(".Dq Hello Loop!\n", page.read_text())
+        for marker in ('.\\" quote: greeting', '.\\" quote: answer line 12'):
+            with self.subTest(marker=marker):
+                page.write_text(fresh.replace('.\\" quote: answer line 1', marker))
+                self.assertEnds(run([tree / "scripts" / NAME, *ONE, BIN]), 1, "hello-loops.1: ")
+
     def test_a_page_without_a_session_fails(self):
         tree = self.copy_tree("man")
         page = tree / "man/hello-loops.1"

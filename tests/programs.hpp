@@ -8,7 +8,7 @@
 #include "names.hpp"
 
 // What the tests know of each of the seven programs, written once here; how
-// each words its prompt and answers is in answers.hpp.
+// each words its prompt and answers is in answers.cpp.
 struct Program {
     std::string name = {}; // as installed, such as "tax-sentence"
     std::string path = {}; // the built executable

@@ -19,7 +19,7 @@ NOTHING = None
 
 # Each row: what is typed, a number the answer must hold, and the README's
 # words for it. The number is read from the answer whatever its wording:
-# how each program words its answer is written in tests/answers.hpp alone.
+# how each program words its answer is written in tests/answers.cpp alone.
 ROWS = {
     "tax-single": [
         ("52000\n", "13093", "`tax-single` answers 13093 €"),

@@ -17,8 +17,11 @@ BIN = pathlib.Path(os.environ.get("PROGRAMS_DIR", ROOT / "build/default/bin"))
 BUILD = pathlib.Path(os.environ.get("BUILD_DIR", BIN.parent))
 PROGRAMS = (BUILD / "programs.txt").read_text().split()
 CALCULATORS = ("tax-sentence", "tax-single", "tax-lines")
-# What each stand-in for a calculator answers, worded as the calculator
-# words it, with the amount twice and a tax of 0 €.
+# What each stand-in for a calculator answers, with the amount twice and a
+# tax of 0 €, in the calculator's words. The scripts read the tax by its
+# words alone, whatever the blanks around them (TAX_PATTERNS in
+# scripts/compare-calculators), so a change of blanks or of a program's
+# other words needs no change here.
 STAND_INS = {
     "tax-sentence": "Bei einem Bruttoeinkommen von %s € muss man 0.00 € versteuern und somit "
                     "bleibt vom Gehalt %s € übrig. \\n",
