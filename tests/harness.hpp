@@ -198,9 +198,14 @@ inline void PrintTo(const Row& row, std::ostream* os)
 // Fails where two rows of one table carry the same line. A row written
 // among a macro's arguments takes the line of the macro call instead of its
 // own (GCC its first, Clang its last), and its failure would point there:
-// each table is a named array, given to the macro by name.
+// each table is a named array, given to the macro by name. A table without
+// rows fails too.
 template <typename Table> void expect_own_lines(const char* table, const Table& rows)
 {
+    // A table without rows would check nothing, and pass.
+    if (std::size(rows) == 0) {
+        ADD_FAILURE() << table << " has no rows: nothing of it is checked";
+    }
     std::map<int, std::string> names;
     for (const auto& row : rows) {
         const auto [first, own] = names.emplace(row.line, row.name);

@@ -14,6 +14,11 @@ awk -v program="$program" '
   NR == 1 { print; next }
   /^[^ ]/ { own = index($0, program ": ") == 1 }
   own' "$expected" >"$scratch/expected"
+# Expected lines without the program's own would check nothing of it.
+if ! grep -q "^$program: " "$scratch/expected"; then
+  echo "$expected has no line for $program: there is nothing to compare its sweep with"
+  exit 1
+fi
 status=0
 "$python" "$(dirname "$0")/../scripts/compare-calculators" --sweep 55900 56100 \
   --program "$program" "$bin" >"$scratch/report" 2>"$scratch/errors" || status=$?
