@@ -441,12 +441,62 @@ Outcome run_program(const std::string& program,
     return run;
 }
 
+namespace {
+
+// How many bytes the UTF-8 character at `at` takes, or 0 where the bytes
+// there are no UTF-8 (a stray or cut-off byte, an overlong or surrogate
+// form).
+std::size_t utf8_length(std::string_view text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high) {
+        return 0;
+    }
+    for (std::size_t i = at + 2; i < at + length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xbf) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+} // namespace
+
 std::string shown(std::string_view line)
 {
     std::string text;
-    for (const char c : line) {
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const char c = line[at];
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n') {
+        if (byte >= 0x80) {
+            // UTF-8 as it is; any other byte escaped, so that a failure and
+            // the test program's report stay text.
+            if (const std::size_t length = utf8_length(line, at); length != 0) {
+                text.append(line.substr(at, length));
+                at += length - 1;
+            } else {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+                text += escaped;
+            }
+        } else if (c == '\n') {
             text += "↵";
         } else if (c == '\t') {
             text += "\\t";
