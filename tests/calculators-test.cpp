@@ -133,7 +133,7 @@ TEST_P(GermanLocale, KeepsTheDecimalPoint)
 {
     const locale_t installed = newlocale(LC_ALL_MASK, german, nullptr);
     if (installed == nullptr) {
-        GTEST_SKIP() << german << " is not installed";
+        CANNOT_RUN_HERE() << german << " is not installed";
     }
     freelocale(installed);
 

@@ -114,11 +114,11 @@ TEST(group_prompt_tables, EachRowOnItsOwnLine)
 TEST(group_prompt_memory, LongNumeralInBoundedMemory)
 {
 #ifndef __linux__
-    GTEST_SKIP() << "a running program's peak memory is read from /proc, which is Linux's";
+    CANNOT_RUN_HERE() << "a running program's peak memory is read from /proc, which is Linux's";
 #endif
 #ifdef TESTS_EMULATOR
-    GTEST_SKIP() << "the program runs under " TESTS_EMULATOR
-                    ", whose own memory counts in the peak";
+    CANNOT_RUN_HERE() << "the program runs under " TESTS_EMULATOR
+                         ", whose own memory counts in the peak";
 #endif
     int keyboard[2] = {-1, -1};
     ASSERT_EQ(0, pipe(keyboard));

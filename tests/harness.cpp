@@ -634,8 +634,8 @@ void expect_row(const Program& program, const Row& row, const std::vector<std::s
                 << typed(run.unread) << ", not " << typed(*row.unread);
         }
 #else
-        GTEST_SKIP() << "only the GNU C library leaves a shared input file's offset, at exit, "
-                        "just after what was read";
+        CANNOT_RUN_HERE() << "only the GNU C library leaves a shared input file's offset, at exit, "
+                             "just after what was read";
 #endif
     }
 }

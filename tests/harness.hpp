@@ -195,6 +195,12 @@ inline void PrintTo(const Row& row, std::ostream* os)
     print_row(row, os);
 }
 
+// A case that this platform or machine cannot run, such as one that needs
+// /dev/full off Linux, skips with the reason, worded as every check that
+// cannot run words it (tests/cannot-run.cmake); CI fails on such a skip
+// unless .ci/cannot-run lists the case for its stage.
+#define CANNOT_RUN_HERE() GTEST_SKIP() << "cannot run here: "
+
 // Fails where two rows of one table carry the same line. A row written
 // among a macro's arguments takes the line of the macro call instead of its
 // own (GCC its first, Clang its last), and its failure would point there:
