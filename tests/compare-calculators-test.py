@@ -109,6 +109,11 @@ class Report(Scratch):
                 done = run([tree_copy / "scripts" / NAME, mode, self.calculators()])
                 self.assertEnds(done, 1, "CALCULATORS.md is no regular file, and is left as it is")
                 self.assertTrue(stat.S_ISFIFO(guide.stat().st_mode))
+        guide.unlink()
+        guide.write_bytes(b"\xff not text\n")
+        done = run([tree_copy / "scripts" / NAME, "--update", self.calculators()])
+        self.assertEnds(done, 1, "CALCULATORS.md is not UTF-8 text, and is left as it is")
+        self.assertEqual(b"\xff not text\n", guide.read_bytes())
 
 
 class FailingPrograms(Scratch):
