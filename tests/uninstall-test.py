@@ -8,27 +8,30 @@ import hashlib
 import os
 import pathlib
 import pwd
+import re
 import shutil
+import stat
 import subprocess
 import sys
+import threading
 
 sys.dont_write_bytecode = True
-from scriptcheck import BUILD, PROGRAMS, SCRIPTS, Scratch, main, run, script  # noqa: E402
+from scriptcheck import BUILD, PROGRAMS, ROOT, SCRIPTS, Scratch, main, run, script  # noqa: E402
 
 RECORD = BUILD / "install_record.txt"
 
 
-def install(prefix, stage=None, component=None, **options):
+def install(prefix, stage=None, component=None, build=BUILD, **options):
     env = dict(os.environ)
     env.pop("DESTDIR", None)
     if stage is not None:
         env["DESTDIR"] = str(stage)
     chosen = ["--component", component] if component else []
-    return run(["cmake", "--install", BUILD, "--prefix", prefix, *chosen], env=env, **options)
+    return run(["cmake", "--install", build, "--prefix", prefix, *chosen], env=env, **options)
 
 
-def uninstall(*args, **options):
-    return script("uninstall", *args, BUILD, **options)
+def uninstall(*args, build=BUILD, **options):
+    return script("uninstall", *args, build, **options)
 
 
 def files(folder):
@@ -74,6 +77,54 @@ class Install(Scratch):
         self.assertEqual(INSTALLED, files(prefix))
         self.assertEqual(14, len(uninstall().stdout.splitlines()))
         self.assertEqual([], files(prefix))
+
+
+    def test_the_record_is_the_users_alone_whatever_the_umask(self):
+        prefix = self.scratch / "prefix"
+        for umask in (0o000, 0o002, 0o022, 0o077):
+            with self.subTest(umask=oct(umask)):
+                self.assertEnds(install(prefix, umask=umask), 0)
+                mode = RECORD.stat().st_mode
+                self.assertFalse(mode & 0o022, f"{RECORD} is {stat.filemode(mode)}: others may "
+                                 "write it")
+                done = uninstall(umask=umask)
+                self.assertEnds(done, 0)
+                self.assertEqual(14, len(done.stdout.splitlines()))
+                self.assertEqual([], files(prefix))
+
+    def test_pages_behind_a_link_or_in_an_absolute_folder_are_recorded_there(self):
+        # A dotfile manager links a prefix's share to a folder of its own.
+        prefix = self.scratch / "prefix"
+        elsewhere = self.scratch / "share elsewhere"
+        elsewhere.mkdir()
+        prefix.mkdir()
+        (prefix / "share").symlink_to(elsewhere)
+        self.assertEnds(install(prefix), 0)
+        self.assertIn(f"pages in {elsewhere}/man/man1\n", RECORD.read_text())
+        self.assertEqual(sorted(f"removed {path}" for path in
+                                [*(prefix / path for path in INSTALLED if path.startswith("bin")),
+                                 *(elsewhere / path[len("share/"):] for path in INSTALLED
+                                   if path.startswith("share"))]),
+                         sorted(uninstall().stdout.splitlines()))
+        self.assertEqual([], files(self.scratch))
+        # A folder of pages named absolute is taken as it is, whatever the
+        # prefix: a build configured so, which installs the programs built
+        # under test.
+        pages = self.scratch / "pages ü"
+        build = self.scratch / "build"
+        cache = (BUILD / "CMakeCache.txt").read_text()
+        generator = re.search(r"^CMAKE_GENERATOR:INTERNAL=(.*)$", cache, re.M).group(1)
+        compiler = re.search(r"^CMAKE_CXX_COMPILER:FILEPATH=(.*)$", cache, re.M).group(1)
+        self.assertEnds(run(["cmake", "-S", ROOT, "-B", build, "-G", generator,
+                             f"-DCMAKE_CXX_COMPILER={compiler}", "-DBUILD_TESTING=OFF",
+                             f"-DCMAKE_INSTALL_MANDIR={pages}"]), 0)
+        shutil.copytree(BUILD / "bin", build / "bin", dirs_exist_ok=True)
+        self.assertEnds(install(prefix, build=build), 0)
+        self.assertEqual(sorted(f"{program}.1" for program in PROGRAMS), files(pages / "man1"))
+        done = uninstall(build=build)
+        self.assertEnds(done, 0)
+        self.assertEqual(14, len(done.stdout.splitlines()))
+        self.assertEqual([], files(prefix) + files(pages))
 
 
 class InstalledPages(Scratch):
@@ -144,14 +195,18 @@ class Uninstall(Scratch):
 
     def test_a_file_that_changed_or_an_edited_record_removes_nothing_else(self):
         self.staged()
-        changed = self.stage / str(self.live).lstrip("/") / "bin/tax-single"
+        staged = self.stage / str(self.live).lstrip("/")
+        changed = staged / "bin/tax-single"
         changed.write_bytes(changed.read_bytes() + b"\n")
+        before = changed.stat().st_ino
         # Each named by a line that holds its own hash: a file of no program
-        # in the stage, and a program's namesake outside the install.
-        precious = self.stage / "etc/precious.conf"
-        namesake = self.scratch / "elsewhere/bin/tax-lines"
+        # in the stage, a program's namesake outside the install, and
+        # namesakes of a program and a page under the prefix, but not where
+        # the install puts programs and pages.
+        others = (self.stage / "etc/precious.conf", self.scratch / "elsewhere/bin/tax-lines",
+                  staged / "etc/tax-lines", staged / "share/doc/x/man1/tax-lines.1")
         lines = RECORD.read_text().splitlines(keepends=True)
-        for path in (precious, namesake):
+        for path in others:
             path.parent.mkdir(parents=True)
             path.write_text("mine\n")
             digest = hashlib.sha256(b"mine\n").hexdigest()
@@ -160,12 +215,75 @@ class Uninstall(Scratch):
         done = uninstall()
         self.assertEnds(done, 1)
         self.assertEqual(13, len(done.stdout.splitlines()))
-        self.assertIn(f"{changed} is no longer what the install wrote", done.stderr)
-        self.assertIn(f"{precious} is not a file this build installs", done.stderr)
-        self.assertIn(f"{namesake} is not a file this build installs", done.stderr)
-        self.assertEqual("mine\n", precious.read_text())
-        self.assertEqual("mine\n", namesake.read_text())
-        self.assertTrue(changed.exists())
+        said = done.stderr.splitlines()
+        self.assertIn(f"uninstall: {changed} is no longer what the install wrote: left as it is",
+                      said)
+        for path in others:
+            self.assertIn(f"uninstall: {path} is not a file this build installs, a program in "
+                          f"{staged / 'bin'} or its page in {staged / 'share/man/man1'}: left "
+                          "as it is", said)
+            self.assertEqual("mine\n", path.read_text())
+        self.assertEqual(5, len(said), done.stderr)
+        # Put back as it was, and nothing of the uninstall's left beside it.
+        self.assertEqual(before, changed.stat().st_ino)
+        self.assertEqual(["tax-single"], os.listdir(staged / "bin"))
+
+    def moved_while_checked(self, recorded):
+        """A staged install whose tax-single is replaced by a file so large
+        that checking it takes a while, recorded with the hash of what is
+        `recorded` (the same file, or another), and a run of the uninstall
+        while which, the moment tax-single's name is free, a new file is
+        written under it. The run and the new file."""
+        self.staged()
+        program = self.stage / str(self.live).lstrip("/") / "bin/tax-single"
+        size = 1 << 29
+        with open(program, "wb") as file:
+            file.truncate(size)
+        digest = hashlib.sha256()
+        zeros = bytes(1 << 20)
+        for _ in range(size >> 20):
+            digest.update(zeros)
+        if not recorded:
+            digest.update(b"more")
+        text = RECORD.read_text()
+        line = next(line for line in text.splitlines() if line.endswith(f" {program}"))
+        RECORD.write_text(text.replace(line, f"{digest.hexdigest()} {program}"))
+        written = []
+
+        def write_when_free():
+            while not written:
+                moved = any(name.startswith(".tax-single.") for name in os.listdir(program.parent))
+                if moved and not program.exists():
+                    descriptor = os.open(program, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+                    os.write(descriptor, b"mine\n")
+                    os.close(descriptor)
+                    written.append(program)
+
+        writer = threading.Thread(target=write_when_free, daemon=True)
+        writer.start()
+        done = uninstall()
+        written.append(None)
+        writer.join()
+        self.assertIs(program, written[0], "no new file was written while the uninstall ran")
+        return done, program
+
+    def test_a_file_written_under_the_name_of_one_being_removed_stays(self):
+        done, program = self.moved_while_checked(recorded=True)
+        self.assertEnds(done, 0)
+        self.assertEqual(14, len(done.stdout.splitlines()))
+        self.assertEqual("mine\n", program.read_text())
+        self.assertEqual(["tax-single"], os.listdir(program.parent))
+
+    def test_a_changed_file_that_cannot_be_put_back_is_named_where_it_is(self):
+        done, program = self.moved_while_checked(recorded=False)
+        self.assertEnds(done, 1)
+        self.assertEqual(13, len(done.stdout.splitlines()))
+        self.assertEqual("mine\n", program.read_text())
+        aside = [name for name in os.listdir(program.parent) if name != "tax-single"]
+        self.assertEqual(1, len(aside), aside)
+        self.assertEqual(1 << 29, (program.parent / aside[0] / "tax-single").stat().st_size)
+        self.assertIn(f"{program} could not be put back (File exists): it is left as "
+                      f"{program.parent / aside[0] / 'tax-single'}", done.stderr)
 
     def test_a_record_others_may_write_removes_nothing(self):
         self.staged()
@@ -179,11 +297,12 @@ class Uninstall(Scratch):
     def test_a_record_not_as_an_install_writes_it_removes_nothing(self):
         self.staged()
         text = RECORD.read_text()
-        first = text.split("\n")[1]
+        first = text.split("\n")[2]
         climbing = first.replace("/bin/", "/bin/../bin/")
         for record in (text.replace(first, climbing), text.replace(first, first[1:]),
-                       text.rstrip("\n"), text.split("\n", 1)[1]):
-            with self.subTest(record=record.split("\n")[1]):
+                       text.rstrip("\n"), text.split("\n", 1)[1],
+                       text.replace("programs in", "programs at")):
+            with self.subTest(record=record.split("\n")[2]):
                 RECORD.write_text(record)
                 self.assertEnds(uninstall(), 1, "nothing removed", out="")
                 self.assertEqual(14, len(files(self.stage)))
@@ -211,10 +330,8 @@ class Uninstall(Scratch):
         for output, (redirect, cause) in redirects.items():
             with self.subTest(output=output):
                 self.staged()
-                done = subprocess.run(
-                    ["/bin/sh", "-c", f'exec "$0" "$1" {redirect}', SCRIPTS / "uninstall", BUILD],
-                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, timeout=60,
-                    pass_fds=(writer,))
+                done = uninstall(redirect=redirect, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE, pass_fds=(writer,))
                 self.assertEqual(f"uninstall: write error: {cause}\n", done.stderr)
                 self.assertEqual([], files(self.stage))
                 self.assertEqual(1, done.returncode)
