@@ -1,20 +1,41 @@
 """What the scripts beside this module share: where the project and its
-built programs are, how a program is run with a deadline, and how a script
-ends: a usage error in one line with exit status 2, any other failure in one
-line with exit status 1, Ctrl-C with exit status 130, SIGTERM with 143;
-no program a script started is left running after it.
+built programs are, how a program is run with a deadline, how a document
+is read and a file written whole, how a line reaches an output that may
+break, and how a script ends: a usage error in one line with exit status 2,
+any other failure in one line with exit status 1, Ctrl-C with exit status
+130, SIGTERM with 143; no program a script started is left running after
+it. A script imports this module first, so that Ctrl-C or SIGTERM while
+it starts ends it so too.
 """
+import os
+import signal
+import sys
+
+
+def ended_while_starting(signum, frame):
+    name = os.path.basename(sys.argv[0]) if sys.argv and sys.argv[0] else "script"
+    said = "interrupted" if signum == signal.SIGINT else "terminated"
+    try:
+        os.write(2, f"{name}: {said}\n".encode())
+    except OSError:
+        pass
+    os._exit(128 + signum)
+
+
+# Until main_of() runs the script, nothing is to be cleaned up.
+for ending_signal in (signal.SIGINT, signal.SIGTERM):
+    if signal.getsignal(ending_signal) is not signal.SIG_IGN:
+        signal.signal(ending_signal, ended_while_starting)
+
 import argparse
 import contextlib
 import errno
 import fcntl
-import os
 import pathlib
 import selectors
 import shlex
-import signal
+import stat
 import subprocess
-import sys
 import tempfile
 import threading
 import time
@@ -27,10 +48,17 @@ PATIENCE = 10
 # The programs answer in a few hundred bytes; one that writes more than
 # this is ended, and named, before its output fills the script's memory.
 OUTPUT_LIMIT = 1 << 20
+# A document the scripts read (a page, CALCULATORS.md) is a few KiB; a
+# larger one is refused before it fills the script's memory.
+DOCUMENT_LIMIT = 1 << 20
 
 
 class Failure(Exception):
     """What went wrong, in one line, such as a program that cannot be run."""
+
+
+class ExitStatus(Failure):
+    """A program ended with another exit status than expected."""
 
 
 class Terminated(Exception):
@@ -76,15 +104,16 @@ def bin_dir(parser, operand, programs):
     return folder
 
 
-def mending(script, folder):
+def mending(script, folder, *given):
     """The command, as typed from the project's root, that runs `script` of
-    scripts/ with --update on the programs in `folder`: the build whose
-    check failed, named also where other builds sit beside it."""
+    scripts/ with --update on the programs in `folder` and the options the
+    check was `given`: the build whose check failed, named also where other
+    builds sit beside it, and no more than that check covered."""
     try:
         shown = str(pathlib.Path(folder).relative_to(ROOT))
     except ValueError:
         shown = str(folder)
-    return f"scripts/{script} --update {shlex.quote(shown)}"
+    return " ".join(shlex.quote(word) for word in (f"scripts/{script}", "--update", *given, shown))
 
 
 @contextlib.contextmanager
@@ -180,41 +209,100 @@ def communicate(process, data, name, what, deadline=PATIENCE):
                  for stream in (process.stdout, process.stderr))
 
 
-def put_in_place(aside, path):
-    """Gives the finished file `aside` the name `path` in one rename, with
-    the permissions of the file it replaces, or those of a new file."""
+def read_document(path):
+    """The text of the document at `path`, a page or CALCULATORS.md. One
+    that is no regular file (a FIFO, a device, a folder) is refused before
+    it is read, so that no read waits on it for ever; so is one larger than
+    DOCUMENT_LIMIT, one that is not UTF-8 text, and one whose lines end in
+    a carriage return too, which the scripts could not write back as it
+    was. Each refusal is a failure that names the file, and its line where
+    there is one."""
     try:
-        mode = os.stat(path).st_mode & 0o7777
+        descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    except OSError as error:
+        raise Failure(f"cannot read {path}: {error.strerror}") from None
+    with os.fdopen(descriptor, "rb") as document:
+        if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+            raise Failure(f"{path} is no regular file, and is left as it is")
+        try:
+            data = document.read(DOCUMENT_LIMIT + 1)
+        except OSError as error:
+            raise Failure(f"cannot read {path}: {error.strerror}") from None
+    if len(data) > DOCUMENT_LIMIT:
+        raise Failure(f"{path} is larger than {DOCUMENT_LIMIT} bytes, which no document of the "
+                      "project is, and is left as it is")
+    try:
+        text = data.decode()
+    except UnicodeDecodeError as error:
+        line = data[:error.start].count(b"\n") + 1
+        raise Failure(f"{path}:{line}: not UTF-8 text; the file is left as it is") from None
+    if "\r" in text:
+        line = text[:text.index("\r")].count("\n") + 1
+        raise Failure(f"{path}:{line}: a carriage return, where every line ends in a newline "
+                      "alone; the file is left as it is")
+    return text
+
+
+def no_regular_file(path):
+    """Whether something other than a regular file has the name `path`."""
+    try:
+        return not stat.S_ISREG(os.lstat(path).st_mode)
     except FileNotFoundError:
-        mask = os.umask(0)
-        os.umask(mask)
-        mode = 0o666 & ~mask
-    os.chmod(aside, mode)
-    os.replace(aside, path)
+        return False
 
 
-def replace_file(path, text):
-    """Writes `text` to the file `path` whole or not at all: into a file
-    beside it, which then takes its name (put_in_place). A file that cannot
-    be written is a failure, and `path` stays as it was."""
-    path = pathlib.Path(os.path.realpath(path))
+@contextlib.contextmanager
+def whole_file(path):
+    """Writes the file `path` whole or not at all. The block is given the
+    name of a new, empty file beside it to fill; once the block has ended
+    without a failure, that file, synced to the disk, takes the name `path`
+    in one rename, with the permissions of the file it replaces, or those of
+    a new file. Otherwise it is removed, and `path` stays as it was. A name
+    that is a link names the file it leads to, and the link stays; one that
+    is no regular file (a folder, a device, a FIFO) is refused, never
+    replaced."""
+    name = pathlib.Path(path)
+    target = pathlib.Path(os.path.realpath(path))
+    if no_regular_file(target):
+        raise Failure(f"cannot write {name}: it is no regular file, and is left as it is")
     try:
-        handle, name = tempfile.mkstemp(prefix=f".{path.name}.", suffix=".tmp", dir=path.parent)
+        handle, aside = tempfile.mkstemp(prefix=f".{target.name}.", suffix=".tmp",
+                                         dir=target.parent)
+        os.close(handle)
     except OSError as error:
-        raise Failure(f"cannot write {path}: {error.strerror}") from None
+        raise Failure(f"cannot write {name}: {error.strerror}") from None
     try:
-        with os.fdopen(handle, "w", encoding="utf-8") as aside:
-            aside.write(text)
-            aside.flush()
-            os.fsync(aside.fileno())
-        if path.exists() and not path.is_file():
-            raise Failure(f"cannot write {path}: it is no regular file, and is left as it is")
-        put_in_place(name, path)
+        yield pathlib.Path(aside)
+        try:
+            mode = os.stat(target).st_mode & 0o7777
+        except FileNotFoundError:
+            mask = os.umask(0)
+            os.umask(mask)
+            mode = 0o666 & ~mask
+        descriptor = os.open(aside, os.O_RDONLY)
+        try:
+            os.fchmod(descriptor, mode)
+            os.fsync(descriptor)
+        finally:
+            os.close(descriptor)
+        if no_regular_file(target):
+            raise Failure(f"cannot write {name}: it is no regular file, and is left as it is")
+        os.replace(aside, target)
     except OSError as error:
-        raise Failure(f"cannot write {path}: {error.strerror}; it is left as it was") from None
+        raise Failure(f"cannot write {name}: {error.strerror}; it is left as it was") from None
     finally:
-        if os.path.exists(name):
-            os.unlink(name)
+        if os.path.lexists(aside):
+            os.unlink(aside)
+
+
+def write_document(path, text):
+    """Writes `text` to the file `path` as whole_file() does."""
+    with whole_file(path) as aside:
+        try:
+            aside.write_text(text, encoding="utf-8")
+        except OSError as error:
+            raise Failure(f"cannot write {path}: {error.strerror}; it is left as it "
+                          "was") from None
 
 
 def run(program, typed=None, stdin=subprocess.DEVNULL, what=None, status=0):
@@ -235,43 +323,41 @@ def run(program, typed=None, stdin=subprocess.DEVNULL, what=None, status=0):
     if process.returncode < 0:
         raise Failure(f"{name} was ended by signal {-process.returncode} after {what}")
     if process.returncode != status:
-        raise Failure(f"{name} exited with status {process.returncode} after {what}")
+        raise ExitStatus(f"{name} exited with status {process.returncode} after {what}")
     try:
         return out.decode()
     except UnicodeDecodeError:
         raise Failure(f"{name} answered {what} with bytes that are not UTF-8") from None
 
 
-def emit(text):
-    """Writes the report; a write that fails is a failure, named by its cause."""
-    if sys.stdout is None:
-        raise Failure(f"write error: {os.strerror(errno.EBADF)}")
-    try:
-        sys.stdout.write(text)
-        sys.stdout.flush()
-    except OSError as error:
-        # Nothing more reaches the broken output, not even at exit.
-        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
-        raise Failure(f"write error: {error.strerror}") from None
+class Output:
+    """Where a script says its lines: a standard descriptor that may break,
+    closed, full, or a pipe whose reader has gone. The first write that
+    fails keeps its cause as `error`, and nothing more is written there, not
+    even at exit; whether that fails the script is the script's to say.
+    Bytes go to the descriptor as they are written, past Python's buffers,
+    which would try again at exit."""
+
+    def __init__(self, descriptor):
+        self.descriptor = descriptor
+        self.error = None
+
+    def write(self, text):
+        left = memoryview(os.fsencode(text))
+        while left and self.error is None:
+            try:
+                left = left[os.write(self.descriptor, left):]
+            except OSError as error:
+                self.error = error.strerror
+
+    def say(self, line):
+        self.write(line + "\n")
 
 
-def between(text, begin, end, name):
-    """The part of `text` from the line `begin` to the line `end`, both
-    included; a marker that is missing is a failure."""
-    for marker in (begin, end):
-        if marker not in text:
-            raise Failure(f"{name} has no line {marker}")
-    start = text.index(begin)
-    stop = text.index(end, start) + len(end)
-    return text[start:stop]
-
-
-def allow_running():
-    """Lets programs start again, once no thread that started one before
-    end_running() is left."""
-    global closing
-    with running_lock:
-        closing = False
+# The report, and what the scripts say on standard error: said once, at
+# best, since a full or closed standard error loses it, and no more.
+out = Output(1)
+err = Output(2)
 
 
 def hold_standard_descriptors():
@@ -291,40 +377,7 @@ def hold_standard_descriptors():
             os.dup2(opened, descriptor)
             os.close(opened)
         if descriptor == 1:
-            sys.stdout = None
-        elif descriptor == 2 and sys.stderr is None:
-            sys.stderr = open(os.devnull, "w")
-    # What the scripts say on standard error is said once, at best: a full or
-    # closed standard error loses it, and no more. The report is the product.
-    sys.stderr = Unfailing(sys.stderr)
-
-
-class Unfailing:
-    """A text stream whose failed writes are lost, and fail nothing."""
-
-    def __init__(self, stream):
-        self.stream = stream
-
-    def write(self, text):
-        try:
-            return self.stream.write(text)
-        except (OSError, ValueError):
-            return len(text)
-
-    def flush(self):
-        try:
-            self.stream.flush()
-        except (OSError, ValueError):
-            pass
-
-    def isatty(self):
-        try:
-            return self.stream.isatty()
-        except (OSError, ValueError):
-            return False
-
-    def __getattr__(self, name):
-        return getattr(self.stream, name)
+            out.error = os.strerror(errno.EBADF)
 
 
 def terminate(signum, frame):
@@ -333,32 +386,36 @@ def terminate(signum, frame):
 
 def main_of(prog, main):
     """Runs a script's `main` and ends it as the scripts end."""
-    hold_standard_descriptors()
-    signal.signal(signal.SIGTERM, terminate)
+    status = 0
     try:
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+        signal.signal(signal.SIGTERM, terminate)
+        hold_standard_descriptors()
         main()
     except KeyboardInterrupt:
-        end_running()
-        sys.stderr.write(f"{prog}: interrupted\n")
-        sys.exit(130)
+        err.say(f"{prog}: interrupted")
+        status = 130
     except Terminated:
-        end_running()
-        sys.stderr.write(f"{prog}: terminated\n")
-        sys.exit(143)
+        err.say(f"{prog}: terminated")
+        status = 143
     except Failure as failure:
-        end_running()
-        sys.exit(f"{prog}: {failure}")
+        err.say(f"{prog}: {failure}")
+        status = 1
     # What the system cannot give, said in one line: no temporary folder,
     # no thread, no memory.
     except MemoryError:
-        end_running()
-        sys.exit(f"{prog}: out of memory")
+        err.say(f"{prog}: out of memory")
+        status = 1
     except RuntimeError as error:
-        end_running()
-        sys.exit(f"{prog}: {error}")
+        err.say(f"{prog}: {error}")
+        status = 1
     except OSError as error:
-        end_running()
-        sys.exit(f"{prog}: {error.strerror or error}"
-                 + (f": {error.filename}" if error.filename else ""))
+        err.say(f"{prog}: {error.strerror or error}"
+                + (f": {error.filename}" if error.filename else ""))
+        status = 1
+    except SystemExit as exit:
+        # A usage error, which argparse has said; or --help.
+        status = exit.code
     finally:
         end_running()
+    sys.exit(status)

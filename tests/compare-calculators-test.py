@@ -15,7 +15,8 @@ import unittest
 import xml.etree.ElementTree as tree
 
 sys.dont_write_bytecode = True
-from scriptcheck import DEADLINE, SCRIPTS, Scratch, executable, main, run, running, script  # noqa: E402
+from scriptcheck import (DEADLINE, SCRIPTS, Scratch, executable, long_sleep, main, run,  # noqa: E402
+                         running, script)
 
 NAME = "compare-calculators"
 SHORT = ("--sweep", "0", "10")
@@ -109,11 +110,34 @@ class Report(Scratch):
                 done = run([tree_copy / "scripts" / NAME, mode, self.calculators()])
                 self.assertEnds(done, 1, "CALCULATORS.md is no regular file, and is left as it is")
                 self.assertTrue(stat.S_ISFIFO(guide.stat().st_mode))
-        guide.unlink()
-        guide.write_bytes(b"\xff not text\n")
-        done = run([tree_copy / "scripts" / NAME, "--update", self.calculators()])
-        self.assertEnds(done, 1, "CALCULATORS.md is not UTF-8 text, and is left as it is")
-        self.assertEqual(b"\xff not text\n", guide.read_bytes())
+
+    def test_markers_are_whole_lines_and_update_touches_nothing_else(self):
+        tree_copy = self.copy_tree("CALCULATORS.md")
+        guide = tree_copy / "CALCULATORS.md"
+        text = guide.read_text()
+        begin, end = "<!-- calculators:begin -->", "<!-- calculators:end -->"
+        stale = text.replace("| `9168` |", "| `9168` | stale |")
+        fresh = run([tree_copy / "scripts" / NAME, self.calculators()]).stdout
+        table = text[text.index(begin):text.index(end) + len(end) + 1]
+        mentioned = stale.replace(begin, f"Prose that names {begin} and {end}.\n\n{begin}", 1)
+        for name, before, after in (
+                ("mentioned in prose", mentioned, mentioned.replace(
+                    stale[stale.index(begin):stale.index(end) + len(end) + 1], fresh)),
+                ("no final newline", stale.rstrip("\n"), text.replace(table, fresh).rstrip("\n"))):
+            with self.subTest(name):
+                guide.write_text(before)
+                self.assertEnds(run([tree_copy / "scripts" / NAME, "--update", self.calculators()]), 0)
+                self.assertEqual(after, guide.read_text())
+                self.assertEnds(run([tree_copy / "scripts" / NAME, "--check", self.calculators()]), 0)
+        swapped = text.replace(begin, "@").replace(end, begin).replace("@", end)
+        for name, before, said in (
+                ("end before begin", swapped, f"has no line {end} after its line {begin}"),
+                ("two begin lines", text.replace(end, f"{end}\n{begin}"), f"a second line {begin}")):
+            with self.subTest(name):
+                guide.write_text(before)
+                self.assertEnds(run([tree_copy / "scripts" / NAME, "--update", self.calculators()]), 1,
+                                said)
+                self.assertEqual(before, guide.read_text())
 
 
 class FailingPrograms(Scratch):
@@ -137,18 +161,20 @@ class FailingPrograms(Scratch):
                         ("tax-lines answered 0 with", "TAX_PATTERNS[2] of scripts/compare-calculators"))
 
     def test_program_that_never_ends_is_ended_with_what_it_started(self):
-        bin_dir = self.calculators(tax_lines="#!/bin/sh\nsleep 299.5\n")
+        sleep = long_sleep()
+        bin_dir = self.calculators(tax_lines=f"#!/bin/sh\n{sleep}\n")
         self.assertEnds(script(NAME, "--sweep", "0", "400", bin_dir), 1,
                         f"{NAME}: tax-lines did not end within 10 s after '0': ended")
-        self.assertFalse(running("sleep 299.5"), "the stand-in's sleep is left running")
+        self.assertFalse(running(sleep), "the stand-in's sleep is left running")
 
     def test_program_that_starts_one_in_the_background_ends_it_too(self):
-        bin_dir = self.calculators(tax_lines="#!/bin/sh\nsleep 298.25 &\n"
+        sleep = long_sleep()
+        bin_dir = self.calculators(tax_lines=f"#!/bin/sh\n{sleep} &\n"
                                              "printf 'tax-lines prompt\\n'\nread -r amount\n"
                                              "printf 'Steuerbetrag=0\\n'\n")
         done = script(NAME, *SHORT, bin_dir)
         self.assertEnds(done, 0)
-        self.assertFalse(running("sleep 298.25"), "what the stand-in started is left running")
+        self.assertFalse(running(sleep), "what the stand-in started is left running")
 
     def test_program_that_floods_its_output_is_ended_in_bounded_memory(self):
         bin_dir = self.calculators(tax_single="#!/bin/sh\nexec yes\n")
@@ -278,7 +304,8 @@ class Plot(Scratch):
         self.assertEqual(["gnuplot"], self.files())
 
     def test_sigterm_while_drawing(self):
-        env = self.gnuplot("#!/bin/sh\nsleep 298.5\n")
+        sleep = long_sleep()
+        env = self.gnuplot(f"#!/bin/sh\n{sleep}\n")
         sweep = subprocess.Popen([SCRIPTS / NAME, *SHORT, self.calculators(), "--plot", self.scratch / "p.svg"],
                                  env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         report = sweep.stdout.readline()
@@ -287,7 +314,7 @@ class Plot(Scratch):
         out, err = sweep.communicate(timeout=30)
         self.assertTrue(report.startswith(b"Whole-euro amounts"), report)
         self.assertEqual((143, b"compare-calculators: terminated\n"), (sweep.returncode, err))
-        self.assertFalse(running("sleep 298.5"), "gnuplot's stand-in is left running")
+        self.assertFalse(running(sleep), "gnuplot's stand-in is left running")
         self.assertEqual(["gnuplot"], self.files())
 
 

@@ -36,7 +36,7 @@ TEST_P(LostOutput, ExitsWithOneAndSaysWhy)
         return;
     }
 
-    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("exit status 1", run.ended);
     EXPECT_PRED_FORMAT2(
         same_text, program.name + ": write error: " + failure.cause + "\n", run.err);
 }
@@ -71,7 +71,7 @@ TEST_P(FailedRead, ExitsWithOneAfterThePrompt)
         return;
     }
 
-    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("exit status 1", run.ended);
     EXPECT_PRED_FORMAT2(same_text, program.prompt, run.out);
     EXPECT_PRED_FORMAT2(same_text, program.name + ": read error: " + failure.cause + "\n", run.err);
 }
@@ -119,7 +119,7 @@ TEST_P(ReadFailsMidNumber, ExitsWithOneAfterThePrompt)
         return;
     }
 
-    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("exit status 1", run.ended);
     EXPECT_PRED_FORMAT2(same_text, program.prompt, run.out);
     EXPECT_PRED_FORMAT2(same_text,
                         program.name + ": read error" +
@@ -187,12 +187,12 @@ class OutOfMemory : public testing::TestWithParam<Program> {
                                             const std::string& input,
                                             const Outcome& run)
     {
-        if (run.status == 0) {
+        if (run.ended == "exit status 0") {
             EXPECT_PRED_FORMAT2(same_text, run_program(program.path, input).out, run.out);
             EXPECT_PRED_FORMAT2(same_text, "", run.err);
             return;
         }
-        EXPECT_EQ(1, run.status);
+        EXPECT_EQ("exit status 1", run.ended);
         EXPECT_PRED_FORMAT2(same_text, program.prompt, run.out);
         EXPECT_PRED_FORMAT2(
             same_text, program.name + ": read error: " + std::strerror(ENOMEM) + "\n", run.err);
@@ -212,7 +212,7 @@ class OutOfMemory : public testing::TestWithParam<Program> {
             const long middle = too_little + (enough - too_little) / 2;
             const Outcome tried =
                 run_program(program.path, input, {}, {In::text, Out::file, middle});
-            if (tried.status == 0 && tried.out == answer) {
+            if (tried.ended == "exit status 0" && tried.out == answer) {
                 enough = middle;
             } else {
                 too_little = middle;
@@ -232,7 +232,8 @@ TEST_P(OutOfMemory, InTheMiddleOfANumeral)
 
     expect_answer_or_read_error(program, numeral, run);
 #ifdef __GLIBC__
-    EXPECT_EQ(1, run.status) << "the GNU library keeps the numeral, and had too little memory";
+    EXPECT_EQ("exit status 1", run.ended)
+        << "the GNU library keeps the numeral, and had too little memory";
 #endif
 }
 
@@ -255,7 +256,8 @@ TEST_P(OutOfMemory, AfterTheLastDigit)
 
     expect_answer_or_read_error(program, numeral, run);
 #ifdef __GLIBC__
-    EXPECT_EQ(1, run.status) << "the GNU library keeps the numeral, and had too little memory";
+    EXPECT_EQ("exit status 1", run.ended)
+        << "the GNU library keeps the numeral, and had too little memory";
     EXPECT_PRED_FORMAT2(same_text, "", run.unread) << "memory did not run out after the last digit";
 #endif
 }

@@ -156,7 +156,7 @@ TEST(group_prompt_memory, LongNumeralInBoundedMemory)
 
     EXPECT_GT(peak_kib, 0);
     EXPECT_LT(peak_kib, 16 * 1024);
-    EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
+    EXPECT_EQ("exit status 0", ending(wait_status));
     std::rewind(out);
     char answer_text[128] = "";
     const std::size_t count = std::fread(answer_text, 1, sizeof answer_text - 1, out);

@@ -1,7 +1,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest-spi.h>
 
@@ -31,6 +33,23 @@ TEST(ChildWithoutStatus, nested_break_ReapedElsewhereFails)
 TEST(ChildThatCannotStart, NamesTheCause)
 {
     EXPECT_NONFATAL_FAILURE(Child("/nonexistent/program", Launch{}), std::strerror(ENOENT));
+}
+
+// A program a signal ends fails its row naming the signal, which an exit
+// status could not say.
+TEST(RowEndedBySignal, NamesTheSignal)
+{
+    char path[] = "/tmp/ended-by-signal-XXXXXX";
+    const int script = mkstemp(path);
+    ASSERT_GE(script, 0) << std::strerror(errno);
+    const std::string text = "#!/bin/sh\nkill -s KILL $$\n";
+    ASSERT_EQ(static_cast<ssize_t>(text.size()), write(script, text.data(), text.size()));
+    fchmod(script, 0700);
+    close(script);
+    const Program killed{.name = "ended-by-signal", .path = path};
+    EXPECT_NONFATAL_FAILURE(expect_row(killed, Row{"killed", "", ""}, {}),
+                            "it ended with signal 9 (Killed), not exit status 0");
+    unlink(path);
 }
 
 } // namespace

@@ -411,9 +411,7 @@ Outcome run_program(const std::string& program,
         if (child.pid() > 0) {
             run.started = true;
             const int wait_status = child.wait();
-            if (WIFEXITED(wait_status)) {
-                run.status = WEXITSTATUS(wait_status);
-            }
+            run.ended = ending(wait_status);
             // Exit status 127 after a start that succeeded: the loader could
             // not load the program. Under a memory limit that may happen,
             // and a caller that sets one judges it itself.
@@ -619,8 +617,9 @@ void expect_row(const Program& program, const Row& row, const std::vector<std::s
             << which << "the answer after the prompt differs\n"
             << difference(row.reply, run.out.substr(program.prompt.size()));
     }
-    if (run.status != 0) {
-        ADD_FAILURE_AT(row.file, row.line) << which << "exit status " << run.status << ", not 0";
+    if (run.ended != "exit status 0") {
+        ADD_FAILURE_AT(row.file, row.line)
+            << which << "it ended with " << run.ended << ", not exit status 0";
     }
     if (!run.err.empty()) {
         ADD_FAILURE_AT(row.file, row.line) << which << "it wrote to standard error:\n"

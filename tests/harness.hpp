@@ -128,7 +128,9 @@ struct Outcome {
     bool started = false;
     std::string out;
     std::string err;
-    int status = -1;    // the exit status, or -1 if the program did not exit normally
+    // How the program ended, in words (ending()): "exit status 0", or the
+    // signal that ended it, which a bare number would hide.
+    std::string ended;
     std::string unread; // the input after where the program left its offset
 };
 

@@ -76,8 +76,8 @@ TEST_P(HostileInput, AnswersInOneOfItsForms)
     }
     const std::string which = program.name + ", typed " + typed(input.text) + ": ";
 
-    if (run.status != 0) {
-        ADD_FAILURE() << which << "exit status " << run.status << ", not 0";
+    if (run.ended != "exit status 0") {
+        ADD_FAILURE() << which << "it ended with " << run.ended << ", not exit status 0";
     }
     if (!run.err.empty()) {
         ADD_FAILURE() << which << "it wrote to standard error:\n" << listing(run.err);

@@ -31,10 +31,16 @@ class ManExamples(Scratch):
         self.assertEnds(failed, 1, "hello-loops.1")
         self.assertEqual(stale, page.read_text())
         # The command the failure names, pasted as it stands, mends the page
-        # from the build whose check failed.
+        # from the build whose check failed, and no page the check did not
+        # cover: another page, stale too, stays as it is.
+        other = tree / "man/count-by-ten.1"
+        other_stale = other.read_text().replace("$ count-by-ten\n", "$ count-by-ten\nstale\n")
+        other.write_text(other_stale)
         command = failed.stderr.split("run ", 1)[1].strip()
         self.assertEnds(run(["/bin/sh", "-c", command], cwd=tree), 0)
         self.assertEqual(fresh, page.read_text())
+        self.assertEqual(other_stale, other.read_text(), command)
+        other.write_text((ROOT / "man/count-by-ten.1").read_text())
         page.write_text(stale)
         # An update that cannot be written leaves the page as it was.
         self.assertEnds(run([tree / "scripts" / NAME, "--update", *ONE, BIN],
@@ -58,10 +64,30 @@ class ManExamples(Scratch):
                 self.assertEnds(run([tree / "scripts" / NAME, *ONE, BIN]), 1, "hello-loops.1")
                 self.assertEnds(run([tree / "scripts" / NAME, "--update", *ONE, BIN]), 0)
                 self.assertIn(".Dq Hello Loop!\n", page.read_text())
-        for marker in ('.\\" quote: greeting', '.\\" quote: answer line 12'):
-            with self.subTest(marker=marker):
-                page.write_text(fresh.replace('.\\" quote: answer line 1', marker))
-                self.assertEnds(run([tree / "scripts" / NAME, *ONE, BIN]), 1, "hello-loops.1: ")
+        marker = fresh.split("\n").index('.\\" quote: answer line 1') + 1
+        for wrong, said in (('.\\" quote: greeting', "a quote marker says prompt or answer"),
+                            ('.\\" quote: answer line 12', "the answer has no line 12"),
+                            ('.\\" quote: answer line one', "not 'one'")):
+            with self.subTest(marker=wrong):
+                page.write_text(fresh.replace('.\\" quote: answer line 1', wrong))
+                self.assertEnds(run([tree / "scripts" / NAME, *ONE, BIN]), 1,
+                                (f"hello-loops.1:{marker}: ", said))
+
+    def test_a_display_without_its_end_fails_naming_its_line(self):
+        tree = self.copy_tree("man")
+        page = tree / "man/hello-loops.1"
+        lines = page.read_text().split("\n")
+        session = next(number for number, line in enumerate(lines)
+                       if line.startswith('.\\" session:'))
+        end = lines.index(".Ed", session)
+        page.write_text("\n".join(lines[:end]))
+        self.assertEnds(run([tree / "scripts" / NAME, *ONE, BIN]), 1,
+                        f"hello-loops.1:{session + 2}: the display that starts here has no .Ed")
+
+    def test_a_program_that_hangs_is_named_as_hanging(self):
+        executable(self.scratch / "hello-loops", "#!/bin/sh\nexec sleep 297.5\n")
+        self.assertEnds(script(NAME, *ONE, self.scratch), 1,
+                        "hello-loops did not end within 10 s after an input it cannot read")
 
     def test_a_page_without_a_session_fails(self):
         tree = self.copy_tree("man")

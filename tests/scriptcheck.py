@@ -4,6 +4,7 @@ stand-ins for the programs. CTest gives the build's folders in the
 environment: PROGRAMS_DIR (the built programs) and BUILD_DIR."""
 import os
 import pathlib
+import random
 import shutil
 import stat
 import subprocess
@@ -58,6 +59,13 @@ def executable(path, text):
     path.write_text(text)
     path.chmod(path.stat().st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
     return path
+
+
+def long_sleep():
+    """A command line that sleeps for minutes, in words that no other process
+    on the machine uses, another test's among them, so that running() finds
+    this one alone."""
+    return f"sleep 299.{random.randrange(10 ** 8):08d}"
 
 
 def running(pattern):

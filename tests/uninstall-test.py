@@ -43,6 +43,19 @@ INSTALLED = sorted([f"bin/{program}" for program in PROGRAMS]
                    + [f"share/man/man1/{program}.1" for program in PROGRAMS])
 
 
+PAGES = [path for path in INSTALLED if path.startswith("share/")]
+
+
+def removed(prefix, paths=INSTALLED):
+    """The lines the uninstall says as it removes `paths` under `prefix`."""
+    return sorted(f"removed {pathlib.Path(prefix) / path}" for path in paths)
+
+
+def said(done):
+    """What the uninstall said, one line a file, in the order removed() gives."""
+    return sorted(done.stdout.splitlines())
+
+
 class Install(Scratch):
     def test_the_programs_and_their_pages_and_nothing_else(self):
         prefix = self.scratch / "prefix"
@@ -75,7 +88,7 @@ class Install(Scratch):
         self.assertEqual([], files(self.scratch))
         self.assertEnds(install(prefix, component="Unspecified"), 0)
         self.assertEqual(INSTALLED, files(prefix))
-        self.assertEqual(14, len(uninstall().stdout.splitlines()))
+        self.assertEqual(removed(prefix), said(uninstall()))
         self.assertEqual([], files(prefix))
 
 
@@ -89,7 +102,7 @@ class Install(Scratch):
                                  "write it")
                 done = uninstall(umask=umask)
                 self.assertEnds(done, 0)
-                self.assertEqual(14, len(done.stdout.splitlines()))
+                self.assertEqual(removed(prefix), said(done))
                 self.assertEqual([], files(prefix))
 
     def test_pages_behind_a_link_or_in_an_absolute_folder_are_recorded_there(self):
@@ -123,7 +136,10 @@ class Install(Scratch):
         self.assertEqual(sorted(f"{program}.1" for program in PROGRAMS), files(pages / "man1"))
         done = uninstall(build=build)
         self.assertEnds(done, 0)
-        self.assertEqual(14, len(done.stdout.splitlines()))
+        self.assertEqual(sorted(removed(prefix, [path for path in INSTALLED if
+                                                 path not in PAGES])
+                                + removed(pages, [f"man1/{program}.1" for program in PROGRAMS])),
+                         said(done))
         self.assertEqual([], files(prefix) + files(pages))
 
 
@@ -161,7 +177,8 @@ class Uninstall(Scratch):
             (self.live / path).parent.mkdir(parents=True, exist_ok=True)
             (self.live / path).write_text("not installed\n")
         self.assertEnds(install(self.live, self.stage), 0)
-        self.assertEqual(INSTALLED, files(self.stage / str(self.live).lstrip("/")))
+        self.prefix = self.stage / str(self.live).lstrip("/")
+        self.assertEqual(INSTALLED, files(self.prefix))
 
     def assertLiveUntouched(self):
         for path in INSTALLED:
@@ -177,7 +194,7 @@ class Uninstall(Scratch):
                     env["DESTDIR"] = destdir
                 done = uninstall(env=env)
                 self.assertEnds(done, 0)
-                self.assertEqual(14, len(done.stdout.splitlines()))
+                self.assertEqual(removed(self.prefix), said(done))
                 self.assertEqual([], files(self.stage))
                 self.assertLiveUntouched()
 
@@ -188,9 +205,10 @@ class Uninstall(Scratch):
         staged_bin.symlink_to(self.live / "bin")
         done = uninstall()
         self.assertEnds(done, 1)
-        self.assertEqual(7, len(done.stdout.splitlines()))
-        self.assertEqual(7, len(done.stderr.splitlines()))
-        self.assertIn("is no longer a folder: left as it is", done.stderr)
+        self.assertEqual(removed(self.prefix, PAGES), said(done))
+        self.assertEqual(sorted(f"uninstall: {staged_bin / program}: a folder on its path is no "
+                                "longer a folder: left as it is" for program in PROGRAMS),
+                         sorted(done.stderr.splitlines()))
         self.assertLiveUntouched()
 
     def test_a_file_that_changed_or_an_edited_record_removes_nothing_else(self):
@@ -214,16 +232,17 @@ class Uninstall(Scratch):
         RECORD.write_text("".join(lines))
         done = uninstall()
         self.assertEnds(done, 1)
-        self.assertEqual(13, len(done.stdout.splitlines()))
-        said = done.stderr.splitlines()
-        self.assertIn(f"uninstall: {changed} is no longer what the install wrote: left as it is",
-                      said)
+        self.assertEqual(removed(staged, [path for path in INSTALLED if path != "bin/tax-single"]),
+                         said(done))
+        self.assertEqual(sorted([f"uninstall: {changed} is no longer what the install wrote: "
+                                 "left as it is"]
+                                + [f"uninstall: {path} is not a file this build installs, a "
+                                   f"program in {staged / 'bin'} or its page in "
+                                   f"{staged / 'share/man/man1'}: left as it is"
+                                   for path in others]),
+                         sorted(done.stderr.splitlines()))
         for path in others:
-            self.assertIn(f"uninstall: {path} is not a file this build installs, a program in "
-                          f"{staged / 'bin'} or its page in {staged / 'share/man/man1'}: left "
-                          "as it is", said)
             self.assertEqual("mine\n", path.read_text())
-        self.assertEqual(5, len(said), done.stderr)
         # Put back as it was, and nothing of the uninstall's left beside it.
         self.assertEqual(before, changed.stat().st_ino)
         self.assertEqual(["tax-single"], os.listdir(staged / "bin"))
@@ -270,14 +289,15 @@ class Uninstall(Scratch):
     def test_a_file_written_under_the_name_of_one_being_removed_stays(self):
         done, program = self.moved_while_checked(recorded=True)
         self.assertEnds(done, 0)
-        self.assertEqual(14, len(done.stdout.splitlines()))
+        self.assertEqual(removed(self.prefix), said(done))
         self.assertEqual("mine\n", program.read_text())
         self.assertEqual(["tax-single"], os.listdir(program.parent))
 
     def test_a_changed_file_that_cannot_be_put_back_is_named_where_it_is(self):
         done, program = self.moved_while_checked(recorded=False)
         self.assertEnds(done, 1)
-        self.assertEqual(13, len(done.stdout.splitlines()))
+        self.assertEqual(removed(self.prefix, [path for path in INSTALLED
+                                               if path != "bin/tax-single"]), said(done))
         self.assertEqual("mine\n", program.read_text())
         aside = [name for name in os.listdir(program.parent) if name != "tax-single"]
         self.assertEqual(1, len(aside), aside)
@@ -292,7 +312,7 @@ class Uninstall(Scratch):
                 RECORD.chmod(mode)
                 self.assertEnds(uninstall(), 1, ("may be written by others", "nothing removed"),
                                 out="")
-                self.assertEqual(14, len(files(self.stage)))
+                self.assertEqual(INSTALLED, files(self.prefix))
 
     def test_a_record_not_as_an_install_writes_it_removes_nothing(self):
         self.staged()
@@ -301,11 +321,14 @@ class Uninstall(Scratch):
         climbing = first.replace("/bin/", "/bin/../bin/")
         for record in (text.replace(first, climbing), text.replace(first, first[1:]),
                        text.rstrip("\n"), text.split("\n", 1)[1],
-                       text.replace("programs in", "programs at")):
+                       text.replace("programs in", "programs at"),
+                       # Before other lines, a line with a NUL would stop an
+                       # uninstall half done.
+                       text + f"{'0' * 64} /tmp/nul\0byte\n"):
             with self.subTest(record=record.split("\n")[2]):
                 RECORD.write_text(record)
                 self.assertEnds(uninstall(), 1, "nothing removed", out="")
-                self.assertEqual(14, len(files(self.stage)))
+                self.assertEqual(INSTALLED, files(self.prefix))
         RECORD.unlink()
         self.assertEnds(uninstall(), 1, ("install_record.txt does not exist", "nothing removed"),
                         out="")
@@ -375,9 +398,10 @@ class FolderItMayNotSearch(Scratch):
         self.addCleanup(staged_bin.chmod, 0o755)
         done = run(command)
         self.assertEnds(done, 1)
-        self.assertEqual(7, len(done.stdout.splitlines()))
-        self.assertIn("Permission denied", done.stderr)
-        self.assertEqual(7, len(done.stderr.splitlines()))
+        self.assertEqual(removed(self.prefix, PAGES), said(done))
+        self.assertEqual(sorted(f"uninstall: cannot reach {staged_bin / program}: Permission "
+                                "denied" for program in PROGRAMS),
+                         sorted(done.stderr.splitlines()))
 
 
 class RecordOfAnotherUser(Scratch):
@@ -391,7 +415,7 @@ class RecordOfAnotherUser(Scratch):
         os.chown(RECORD, nobody.pw_uid, nobody.pw_gid)
         self.addCleanup(os.chown, RECORD, 0, 0)
         self.assertEnds(uninstall(), 1, ("belongs to another user", "nothing removed"), out="")
-        self.assertEqual(14, len(files(self.stage)))
+        self.assertEqual(INSTALLED, files(self.prefix))
 
 
 if __name__ == "__main__":
