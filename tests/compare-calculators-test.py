@@ -15,8 +15,8 @@ import unittest
 import xml.etree.ElementTree as tree
 
 sys.dont_write_bytecode = True
-from scriptcheck import (DEADLINE, SCRIPTS, Scratch, executable, long_sleep, main, run,  # noqa: E402
-                         running, script)
+from scriptcheck import (DEADLINE, SCRIPTS, Scratch, answer_forms, executable,  # noqa: E402
+                         long_sleep, main, printf, run, running, script)
 
 NAME = "compare-calculators"
 SHORT = ("--sweep", "0", "10")
@@ -152,11 +152,13 @@ class FailingPrograms(Scratch):
                 self.assertEnds(script(NAME, *arguments, bin_dir), 1, f"{NAME}: ")
 
     def test_the_tax_is_read_whatever_the_blanks_and_a_wording_it_cannot_read_is_named(self):
-        spaced = self.calculators(tax_lines='#!/bin/sh\nread -r amount\n'
-                                            'printf "prompt\\nBrutto = 1\\nSteuerbetrag = 0 \\n"\n')
+        answer = answer_forms()["tax-lines"]
+        stand_in = "#!/bin/sh\necho prompt\nread -r amount\n{}\n"
+        spaced = self.calculators(tax_lines=stand_in.format(
+            printf(answer.replace("=", " = ").replace("\n", " \n"))))
         self.assertEnds(script(NAME, *SHORT, spaced), 0)
-        reworded = self.calculators(tax_lines='#!/bin/sh\nread -r amount\n'
-                                              'printf "prompt\\nBrutto=1\\nSteuer=0\\n"\n')
+        # Its words in capitals are other words.
+        reworded = self.calculators(tax_lines=stand_in.format(printf(answer.upper())))
         self.assertEnds(script(NAME, *SHORT, reworded), 1,
                         ("tax-lines answered 0 with", "TAX_PATTERNS[2] of scripts/compare-calculators"))
 
@@ -170,8 +172,8 @@ class FailingPrograms(Scratch):
     def test_program_that_starts_one_in_the_background_ends_it_too(self):
         sleep = long_sleep()
         bin_dir = self.calculators(tax_lines=f"#!/bin/sh\n{sleep} &\n"
-                                             "printf 'tax-lines prompt\\n'\nread -r amount\n"
-                                             "printf 'Steuerbetrag=0\\n'\n")
+                                             "echo 'tax-lines prompt'\nread -r amount\n"
+                                             f"{printf(answer_forms()['tax-lines'])}\n")
         done = script(NAME, *SHORT, bin_dir)
         self.assertEnds(done, 0)
         self.assertFalse(running(sleep), "what the stand-in started is left running")

@@ -5,6 +5,7 @@ environment: PROGRAMS_DIR (the built programs) and BUILD_DIR."""
 import os
 import pathlib
 import random
+import shlex
 import shutil
 import stat
 import subprocess
@@ -18,17 +19,26 @@ BIN = pathlib.Path(os.environ.get("PROGRAMS_DIR", ROOT / "build/default/bin"))
 BUILD = pathlib.Path(os.environ.get("BUILD_DIR", BIN.parent))
 PROGRAMS = (BUILD / "programs.txt").read_text().split()
 CALCULATORS = ("tax-sentence", "tax-single", "tax-lines")
-# What each stand-in for a calculator answers, with the amount twice and a
-# tax of 0 €, in the calculator's words. The scripts read the tax by its
-# words alone, whatever the blanks around them (TAX_PATTERNS in
-# scripts/compare-calculators), so a change of blanks or of a program's
-# other words needs no change here.
-STAND_INS = {
-    "tax-sentence": "Bei einem Bruttoeinkommen von %s € muss man 0.00 € versteuern und somit "
-                    "bleibt vom Gehalt %s € übrig. \\n",
-    "tax-single": "Ihr Nettoeinkommen: %s€, Ihr Steuerbetrag: 0€, Ihr Bruttoeinkommen: %s€.\\n ",
-    "tax-lines": "Brutto=%s\\nSteuerbetrag=0\\nNetto=%s\\n",
-}
+
+
+def answer_forms():
+    """How each calculator answers an amount it taxes at 0 €, in its own
+    words, as tests/answers.cpp holds them (the build's answer-forms writes
+    them): {calculator: answer}, with the byte 1 where the amount is."""
+    data = subprocess.run([os.environ["ANSWER_FORMS"]], capture_output=True, check=True,
+                          timeout=DEADLINE).stdout.decode()
+    fields = data.split("\0")[:-1]
+    return dict(zip(fields[0::2], fields[1::2]))
+
+
+def printf(text):
+    """A shell's printf command that writes `text`, each byte 1 in it as the
+    shell variable `amount`."""
+    form = text.replace("\\", "\\\\").replace("%", "%%").replace("\n", "\\n")
+    holes = form.count("\x01")
+    return f"printf {shlex.quote(form.replace(chr(1), '%s'))}" + ' "$amount"' * holes
+
+
 # Whatever a test waits for ends well within this; a hang fails the test.
 DEADLINE = 120
 
@@ -89,12 +99,12 @@ class Scratch(unittest.TestCase):
         own tests are those that carry its name."""
         folder = self.scratch / "bin"
         folder.mkdir(exist_ok=True)
-        for program, answer in STAND_INS.items():
+        for program, answer in answer_forms().items():
             text = scripts.get(program.replace("-", "_"))
             executable(folder / program, text if text is not None else
-                       '#!/bin/sh\nprintf "%s\\n" "' + program + ' prompt"\n'
-                       'IFS= read -r amount || exit 0\n'
-                       f'printf "{answer}" "$amount" "$amount"\n')
+                       f"#!/bin/sh\necho '{program} prompt'\n"
+                       "IFS= read -r amount || exit 0\n"
+                       f"{printf(answer)}\n")
         return folder
 
     def assertEnds(self, done, status, err=None, out=None):
