@@ -5,18 +5,16 @@ ends in one line, with no program left running and no file cut or
 replaced."""
 import os
 import resource
-import select
 import signal
 import stat
-import subprocess
 import sys
 import time
 import unittest
 import xml.etree.ElementTree as tree
 
 sys.dont_write_bytecode = True
-from scriptcheck import (DEADLINE, SCRIPTS, Scratch, answer_forms, executable,  # noqa: E402
-                         long_sleep, main, printf, run, running, script)
+from scriptcheck import (SCRIPTS, Scratch, answer_forms, executable, finish,  # noqa: E402
+                         first_line, long_sleep, main, printf, run, running, script, start)
 
 NAME = "compare-calculators"
 SHORT = ("--sweep", "0", "10")
@@ -201,34 +199,27 @@ class LongSweep(Scratch):
     def test_estimate_then_ctrl_c(self):
         # Started as a shell starts a job in the foreground: its own process
         # group, which Ctrl-C signals as a whole.
-        sweep = subprocess.Popen(
-            [SCRIPTS / NAME, "--sweep", "0", "30000", self.calculators()], start_new_session=True,
-            preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL),
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        ready, _, _ = select.select([sweep.stderr], [], [], DEADLINE)
-        first = sweep.stderr.readline().decode() if ready else ""
-        os.killpg(sweep.pid, signal.SIGINT)
-        out, err = sweep.communicate(timeout=30)
+        with start([SCRIPTS / NAME, "--sweep", "0", "30000", self.calculators()],
+                   start_new_session=True) as sweep:
+            first = first_line(sweep.stderr)
+            os.killpg(sweep.pid, signal.SIGINT)
+            done = finish(sweep)
         self.assertRegex(first, r"^compare-calculators: 30001 amounts, 90003 runs of a "
                                 r"calculator; about [0-9]+ (s|min) here, timed on the first "
                                 r"[0-9]+\n$")
-        self.assertEqual((130, b"", b"compare-calculators: interrupted\n"),
-                         (sweep.returncode, out, err))
+        self.assertEqual((130, "", "compare-calculators: interrupted\n"),
+                         (done.returncode, done.stdout, done.stderr))
 
     def test_any_length_in_bounded_memory_then_sigterm(self):
-        def limited():
-            resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
-        sweep = subprocess.Popen(
-            [SCRIPTS / NAME, "--sweep", "0", "99999999999999999999999", self.calculators()],
-            preexec_fn=limited, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        ready, _, _ = select.select([sweep.stderr], [], [], DEADLINE)
-        first = sweep.stderr.readline().decode() if ready else ""
-        sweep.terminate()
-        out, err = sweep.communicate(timeout=30)
+        with start([SCRIPTS / NAME, "--sweep", "0", "99999999999999999999999",
+                    self.calculators()], limits={resource.RLIMIT_AS: 1 << 30}) as sweep:
+            first = first_line(sweep.stderr)
+            sweep.terminate()
+            done = finish(sweep)
         self.assertTrue(first.startswith(f"{NAME}: 100000000000000000000000 amounts"),
-                        first + err.decode())
-        self.assertEqual((143, b"", b"compare-calculators: terminated\n"),
-                         (sweep.returncode, out, err))
+                        first + done.stderr)
+        self.assertEqual((143, "", "compare-calculators: terminated\n"),
+                         (done.returncode, done.stdout, done.stderr))
 
 
 class Plot(Scratch):
@@ -308,14 +299,15 @@ class Plot(Scratch):
     def test_sigterm_while_drawing(self):
         sleep = long_sleep()
         env = self.gnuplot(f"#!/bin/sh\n{sleep}\n")
-        sweep = subprocess.Popen([SCRIPTS / NAME, *SHORT, self.calculators(), "--plot", self.scratch / "p.svg"],
-                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        report = sweep.stdout.readline()
-        time.sleep(1)
-        sweep.terminate()
-        out, err = sweep.communicate(timeout=30)
-        self.assertTrue(report.startswith(b"Whole-euro amounts"), report)
-        self.assertEqual((143, b"compare-calculators: terminated\n"), (sweep.returncode, err))
+        with start([SCRIPTS / NAME, *SHORT, self.calculators(), "--plot", self.scratch / "p.svg"],
+                   env=env) as sweep:
+            report = first_line(sweep.stdout)
+            time.sleep(1)
+            sweep.terminate()
+            done = finish(sweep)
+        self.assertTrue(report.startswith("Whole-euro amounts"), report)
+        self.assertEqual((143, "compare-calculators: terminated\n"),
+                         (done.returncode, done.stderr))
         self.assertFalse(running(sleep), "gnuplot's stand-in is left running")
         self.assertEqual(["gnuplot"], self.files())
 

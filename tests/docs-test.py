@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """The documents: the README reads in two minutes, and every relative link
 of a document leads to a file, and to a heading where it names one."""
-import pathlib
 import re
 import sys
 import unittest
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
+sys.dont_write_bytecode = True
+from scriptcheck import ROOT, main  # noqa: E402
+
 DOCUMENTS = ("README.md", "CALCULATORS.md", "PLATFORMS.md", "PACKAGING.md", "CONTRIBUTING.md")
 
 
@@ -39,5 +40,4 @@ class Links(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    sys.dont_write_bytecode = True
-    unittest.main(verbosity=2)
+    main()

@@ -5,26 +5,21 @@ not a fault of the program or page it checks. CTest gives PROGRAM_TESTS
 import os
 import pathlib
 import resource
-import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.dont_write_bytecode = True
 import scriptcheck  # noqa: E402
-
-ROOT = pathlib.Path(__file__).resolve().parent.parent
+from scriptcheck import ROOT, run  # noqa: E402
 
 
 class TestProgramWithoutDescriptors(unittest.TestCase):
     def test_names_the_cause_alone(self):
-        def few():
-            resource.setrlimit(resource.RLIMIT_NOFILE, (10, 10))
-        done = subprocess.run(
-            [os.environ["PROGRAM_TESTS"],
-             "--gtest_filter=EveryInteractiveProgram/LostAnswer.*/tax_sentence_pipe:"
-             "Zones/tax_sentence.*/zone1_one_cent"],
-            preexec_fn=few, capture_output=True, text=True, timeout=60)
+        done = run([os.environ["PROGRAM_TESTS"],
+                    "--gtest_filter=EveryInteractiveProgram/LostAnswer.*/tax_sentence_pipe:"
+                    "Zones/tax_sentence.*/zone1_one_cent"],
+                   limits={resource.RLIMIT_NOFILE: 10})
         said = done.stdout + done.stderr
         self.assertNotEqual(0, done.returncode, said)
         # Too many open files, as the GNU and Apple libraries word it; musl's
@@ -43,10 +38,8 @@ class TestProgramWithoutStandardDescriptors(unittest.TestCase):
                 # Its standard output closed too, the test program reports in
                 # a file.
                 report = pathlib.Path(folder, "report.xml")
-                done = subprocess.run(
-                    ["/bin/sh", "-c", f'exec "$0" "$1" "$2" {closed}', os.environ["PROGRAM_TESTS"],
-                     "--gtest_filter=ChildThatCannotStart.*", f"--gtest_output=xml:{report}"],
-                    timeout=60)
+                done = run([os.environ["PROGRAM_TESTS"], "--gtest_filter=ChildThatCannotStart.*",
+                            f"--gtest_output=xml:{report}"], redirect=closed)
                 said = report.read_text() if report.exists() else "no report"
                 self.assertEqual(0, done.returncode,
                                  f"started with {closed}, the test program did not name why a "
@@ -59,10 +52,8 @@ class ManRenderWithoutPath(scriptcheck.Scratch):
         # cannot find troff: the failure is the tool's, and says so.
         tool = scriptcheck.executable(
             self.scratch / "groff", "#!/bin/sh\necho 'troff: not found' >&2\nexit 1\n")
-        done = subprocess.run(
-            ["env", "-u", "PATH", "/bin/bash", os.environ["MAN_RENDER"], "1.0", "groff", tool,
-             "tax-single.1"],
-            cwd=ROOT / "man", capture_output=True, text=True, timeout=60)
+        done = run(["env", "-u", "PATH", "/bin/bash", os.environ["MAN_RENDER"], "1.0", "groff",
+                    tool, "tax-single.1"], cwd=ROOT / "man")
         self.assertEqual(1, done.returncode, done.stderr)
         self.assertIn("the tool groff -mandoc -Tutf8 -ww exited with status 1, with PATH unset: "
                       "troff: not found", done.stderr)

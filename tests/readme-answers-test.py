@@ -4,13 +4,12 @@ machine that runs the test. A row: what is typed, a number of the answer,
 and the README's words for it. One CTest test a program, named for it
 (readme-answers.tax_single); CTest gives PROGRAMS_DIR."""
 import re
-import subprocess
 import sys
 from decimal import Decimal
 import unittest
 
 sys.dont_write_bytecode = True
-from scriptcheck import BIN, DEADLINE, ROOT, main  # noqa: E402
+from scriptcheck import BIN, ROOT, main, run  # noqa: E402
 
 README = " ".join((ROOT / "README.md").read_text().split())
 # A row whose number is NOTHING expects the program to write after its
@@ -57,8 +56,7 @@ def numbers(text):
 
 
 def answer(program, typed):
-    done = subprocess.run([BIN / program], input=typed.encode(), capture_output=True,
-                          timeout=DEADLINE)
+    done = run([BIN / program], input=typed.encode(), text=False)
     return done.stdout.decode(errors="replace"), done.returncode
 
 

@@ -1,12 +1,17 @@
 """What the tests of the scripts share: where the project, its scripts and
-the built programs are, a run of a script as a shell would start it, and
-stand-ins for the programs. CTest gives the build's folders in the
+the built programs are, the one way they start a process (start, finish,
+run), as a shell would start it, within one deadline, and stand-ins for
+the programs. CTest gives the build's folders in the
 environment: PROGRAMS_DIR (the built programs) and BUILD_DIR."""
+import contextlib
 import os
 import pathlib
 import random
+import resource
+import select
 import shlex
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -17,7 +22,9 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 SCRIPTS = ROOT / "scripts"
 BIN = pathlib.Path(os.environ.get("PROGRAMS_DIR", ROOT / "build/default/bin"))
 BUILD = pathlib.Path(os.environ.get("BUILD_DIR", BIN.parent))
-PROGRAMS = (BUILD / "programs.txt").read_text().split()
+# The lint checks, configured alone, have no programs.
+PROGRAMS = ((BUILD / "programs.txt").read_text().split()
+            if (BUILD / "programs.txt").exists() else [])
 CALCULATORS = ("tax-sentence", "tax-single", "tax-lines")
 
 
@@ -25,9 +32,10 @@ def answer_forms():
     """How each calculator answers an amount it taxes at 0 €, in its own
     words, as tests/answers.cpp holds them (the build's answer-forms writes
     them): {calculator: answer}, with the byte 1 where the amount is."""
-    data = subprocess.run([os.environ["ANSWER_FORMS"]], capture_output=True, check=True,
-                          timeout=DEADLINE).stdout.decode()
-    fields = data.split("\0")[:-1]
+    done = run([os.environ["ANSWER_FORMS"]], text=False)
+    if done.returncode != 0:
+        raise AssertionError(f"answer-forms failed: {done.stderr.decode(errors='replace')}")
+    fields = done.stdout.decode().split("\0")[:-1]
     return dict(zip(fields[0::2], fields[1::2]))
 
 
@@ -43,20 +51,65 @@ def printf(text):
 DEADLINE = 120
 
 
-def run(command, redirect="", env=None, limits=None, **options):
-    """Runs `command` (a list) with the shell's `redirect` (">&-",
-    "2>/dev/full") and the resource `limits` ({resource.RLIMIT_AS: n});
-    returns the CompletedProcess, output and error as text."""
-    import resource
-
-    def limited():
+@contextlib.contextmanager
+def start(command, redirect="", env=None, limits=None, text=True, **options):
+    """Starts `command` (a list) as a shell starts it: with the shell's
+    `redirect` (">&-", "2>/dev/full"), the resource `limits`
+    ({resource.RLIMIT_AS: n}), Ctrl-C's signal at its default, and the
+    `options` of subprocess.Popen; output and error are captured unless a
+    test gives them. Whatever ends the block, the process (its group, where
+    it has one of its own) is ended and waited for."""
+    def prepared():
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
         for kind, value in (limits or {}).items():
             resource.setrlimit(kind, (value, value))
 
     shell = ["/bin/sh", "-c", f'exec "$@" {redirect}', "sh", *map(str, command)]
-    return subprocess.run(shell, capture_output="stdout" not in options, text=True,
-                          env=env, timeout=DEADLINE, preexec_fn=limited if limits else None,
-                          **options)
+    for stream in ("stdout", "stderr"):
+        options.setdefault(stream, subprocess.PIPE)
+    process = subprocess.Popen(shell, env=env, text=text, preexec_fn=prepared, **options)
+    try:
+        yield process
+    finally:
+        if process.poll() is None:
+            try:
+                if options.get("start_new_session"):
+                    os.killpg(process.pid, signal.SIGKILL)
+                else:
+                    process.kill()
+            except OSError:
+                pass
+        # Closes its pipes, and waits.
+        with process:
+            pass
+
+
+def finish(process, input=None):
+    """What the started `process` wrote, once it has ended, as a
+    CompletedProcess; one that has not ended within DEADLINE seconds fails
+    the test, named."""
+    try:
+        out, err = process.communicate(input, timeout=DEADLINE)
+    except subprocess.TimeoutExpired:
+        raise AssertionError(f"{' '.join(map(str, process.args[4:]))} did not end within "
+                             f"{DEADLINE} s") from None
+    return subprocess.CompletedProcess(process.args[4:], process.returncode, out, err)
+
+
+def first_line(stream):
+    """The first line the started process writes to `stream`, a pipe, or
+    nothing where none comes within DEADLINE seconds."""
+    ready, _, _ = select.select([stream], [], [], DEADLINE)
+    return stream.readline() if ready else stream.read(0)
+
+
+def run(command, input=None, **options):
+    """Runs `command` as start() does, with `input` on its standard input,
+    and returns what finish() does."""
+    if input is not None:
+        options["stdin"] = subprocess.PIPE
+    with start(command, **options) as process:
+        return finish(process, input)
 
 
 def script(name, *args, **options):
@@ -80,7 +133,7 @@ def long_sleep():
 
 def running(pattern):
     """Whether a process whose whole command line is `pattern` runs."""
-    return subprocess.run(["pgrep", "-fx", pattern], capture_output=True).returncode == 0
+    return run(["pgrep", "-fx", pattern]).returncode == 0
 
 
 class Scratch(unittest.TestCase):

@@ -5,15 +5,19 @@ clean one. CTest gives the linters' paths: CLANG_FORMAT, SHELLCHECK and
 PYFLAKES."""
 import os
 import pathlib
-import subprocess
+import sys
 import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(HERE.parent))
+from scriptcheck import main, run  # noqa: E402
+
 LINT = HERE / "lint.sh"
 
 
 def lint(*arguments):
-    return subprocess.run([LINT, *arguments], capture_output=True, text=True, timeout=120)
+    return run([LINT, *arguments])
 
 
 class Checkers(unittest.TestCase):
@@ -46,4 +50,4 @@ class Checkers(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    main()
