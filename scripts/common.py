@@ -4,38 +4,20 @@ is read and a file written whole, how a line reaches an output that may
 break, and how a script ends: a usage error in one line with exit status 2,
 any other failure in one line with exit status 1, Ctrl-C with exit status
 130, SIGTERM with 143; no program a script started is left running after
-it. A script imports this module first, so that Ctrl-C or SIGTERM while
-it starts ends it so too.
+it.
 """
-import os
-import signal
-import sys
-
-
-def ended_while_starting(signum, frame):
-    name = os.path.basename(sys.argv[0]) if sys.argv and sys.argv[0] else "script"
-    said = "interrupted" if signum == signal.SIGINT else "terminated"
-    try:
-        os.write(2, f"{name}: {said}\n".encode())
-    except OSError:
-        pass
-    os._exit(128 + signum)
-
-
-# Until main_of() runs the script, nothing is to be cleaned up.
-for ending_signal in (signal.SIGINT, signal.SIGTERM):
-    if signal.getsignal(ending_signal) is not signal.SIG_IGN:
-        signal.signal(ending_signal, ended_while_starting)
-
 import argparse
 import contextlib
 import errno
 import fcntl
+import os
 import pathlib
 import selectors
 import shlex
+import signal
 import stat
 import subprocess
+import sys
 import tempfile
 import threading
 import time

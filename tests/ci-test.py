@@ -25,7 +25,8 @@ class Skipped(Scratch):
         shutil.rmtree(self.scratch / "tree", ignore_errors=True)
         tree = self.copy_tree()
         (tree / ".ci").mkdir()
-        shutil.copy(ROOT / ".ci/skipped", tree / ".ci/skipped")
+        shutil.copy(ROOT / ".ci/skipped.py", tree / ".ci/skipped.py")
+        (tree / ".ci/skipped").symlink_to("../scripts/launch")
         (tree / ".ci/cannot-run").write_bytes(listed)
         path = self.scratch / "junit.xml"
         path.write_text(reported)

@@ -5,6 +5,7 @@ ends in one line, with no program left running and no file cut or
 replaced."""
 import os
 import resource
+import shutil
 import signal
 import stat
 import sys
@@ -158,7 +159,7 @@ class FailingPrograms(Scratch):
         # Its words in capitals are other words.
         reworded = self.calculators(tax_lines=stand_in.format(printf(answer.upper())))
         self.assertEnds(script(NAME, *SHORT, reworded), 1,
-                        ("tax-lines answered 0 with", "TAX_PATTERNS[2] of scripts/compare-calculators"))
+                        ("tax-lines answered 0 with", "TAX_PATTERNS[2] of scripts/compare_calculators.py"))
 
     def test_program_that_never_ends_is_ended_with_what_it_started(self):
         sleep = long_sleep()
@@ -268,13 +269,17 @@ class Plot(Scratch):
             self.assertTrue((self.scratch / "link.svg").is_symlink())
 
     def test_plot_that_cannot_be_drawn_is_found_before_the_sweep(self):
-        python = sys.executable
-        done = run([python, SCRIPTS / NAME, *SHORT, self.calculators(), "--plot", self.scratch / "p.svg"],
-                   env=dict(os.environ, PATH="/nonexistent"))
+        # A PATH with what the script itself needs, and no gnuplot.
+        without = self.scratch / "without gnuplot"
+        without.mkdir()
+        (without / "env").symlink_to(shutil.which("env"))
+        (without / "python3").symlink_to(sys.executable)
+        done = run([SCRIPTS / NAME, *SHORT, self.calculators(), "--plot", self.scratch / "p.svg"],
+                   env=dict(os.environ, PATH=str(without)))
         self.assertEnds(done, 1, "gnuplot-nox", out="")
         self.assertEnds(script(NAME, *SHORT, self.calculators(), "--plot", self.scratch / "no/p.svg"), 1,
                         "cannot write", out="")
-        self.assertEqual([], self.files())
+        self.assertEqual(["without gnuplot"], self.files())
 
     def gnuplot(self, text):
         folder = self.scratch / "gnuplot"

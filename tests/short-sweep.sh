@@ -1,11 +1,11 @@
 #!/bin/sh
-# Usage: short-sweep.sh PYTHON BIN_DIR EXPECTED PROGRAM
+# Usage: short-sweep.sh BIN_DIR EXPECTED PROGRAM
 # A short sweep of compare-calculators for one calculator, whole euros from
 # 55900 to 56100 €, gives its lines of the report in EXPECTED: where it
 # misses the exact tax. A failure names what it saw: a sweep that failed,
 # answers the sweep cannot read (a changed wording), or a changed tax.
 set -eu
-python=$1 bin=$2 expected=$3 program=$4
+bin=$1 expected=$2 program=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 # The report's first line, then the program's own lines: its line and those
@@ -20,7 +20,7 @@ if ! grep -q "^$program: " "$scratch/expected"; then
   exit 1
 fi
 status=0
-"$python" "$(dirname "$0")/../scripts/compare-calculators" --sweep 55900 56100 \
+"$(dirname "$0")/../scripts/compare-calculators" --sweep 55900 56100 \
   --program "$program" "$bin" >"$scratch/report" 2>"$scratch/errors" || status=$?
 if [ $status -ne 0 ]; then
   echo "The sweep of $program failed with exit status $status:"
