@@ -73,7 +73,8 @@ class Parser(argparse.ArgumentParser):
     """Ends a usage error with one line, and exit status 2."""
 
     def error(self, message):
-        self.exit(2, f"{self.prog}: {message} (see --help)\n")
+        err.say(f"{self.prog}: {message} (see --help)")
+        sys.exit(2)
 
 
 def bin_dir(parser, operand, programs):
