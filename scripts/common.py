@@ -367,6 +367,38 @@ def terminate(signum, frame):
     raise Terminated
 
 
+def ending(prog, error):
+    """The line that says why the script ends, where there is one, and its
+    exit status; an error of another kind is the script's own fault, and is
+    raised as it is."""
+    if isinstance(error, KeyboardInterrupt):
+        return f"{prog}: interrupted", 130
+    if isinstance(error, Terminated):
+        return f"{prog}: terminated", 143
+    if isinstance(error, Failure):
+        return f"{prog}: {error}", 1
+    # What the system cannot give, said in one line: no temporary folder,
+    # no thread, no memory.
+    if isinstance(error, MemoryError):
+        return f"{prog}: out of memory", 1
+    if isinstance(error, RuntimeError):
+        return f"{prog}: {error}", 1
+    if isinstance(error, OSError):
+        return (f"{prog}: {error.strerror or error}"
+                + (f": {error.filename}" if error.filename else "")), 1
+    # A usage error, which the parser has said; or --help.
+    if isinstance(error, SystemExit):
+        return None, error.code
+    raise error
+
+
+def only_ending():
+    """From here the script only ends: a further Ctrl-C or SIGTERM, while it
+    says why or Python shuts down, changes nothing."""
+    for signum in (signal.SIGINT, signal.SIGTERM):
+        signal.signal(signum, signal.SIG_IGN)
+
+
 def main_of(prog, main):
     """Runs a script's `main` and ends it as the scripts end."""
     status = 0
@@ -375,30 +407,12 @@ def main_of(prog, main):
         signal.signal(signal.SIGTERM, terminate)
         hold_standard_descriptors()
         main()
-    except KeyboardInterrupt:
-        err.say(f"{prog}: interrupted")
-        status = 130
-    except Terminated:
-        err.say(f"{prog}: terminated")
-        status = 143
-    except Failure as failure:
-        err.say(f"{prog}: {failure}")
-        status = 1
-    # What the system cannot give, said in one line: no temporary folder,
-    # no thread, no memory.
-    except MemoryError:
-        err.say(f"{prog}: out of memory")
-        status = 1
-    except RuntimeError as error:
-        err.say(f"{prog}: {error}")
-        status = 1
-    except OSError as error:
-        err.say(f"{prog}: {error.strerror or error}"
-                + (f": {error.filename}" if error.filename else ""))
-        status = 1
-    except SystemExit as exit:
-        # A usage error, which argparse has said; or --help.
-        status = exit.code
+    except BaseException as error:
+        only_ending()
+        line, status = ending(prog, error)
+        if line is not None:
+            err.say(line)
     finally:
+        only_ending()
         end_running()
     sys.exit(status)
