@@ -176,6 +176,28 @@ def guide_table(text, programs=PROGRAMS):
     return "\n".join(lines)
 
 
+def with_column(lines, begin, end, fresh, program):
+    """The table's lines from `begin` to `end` with the column of `program`
+    taken from `fresh`, a table of that column alone, and every other cell
+    as it was. A table whose rows are not the script's is a failure."""
+    old, new = lines[begin:end + 1], fresh.rstrip("\n").split("\n")
+    column = 1 + PROGRAMS.index(program)
+    merged = []
+    for number, (mine, theirs) in enumerate(zip(old, new), start=begin + 1):
+        if mine.startswith("|") and mine.endswith("|"):
+            cells, given = mine[1:-1].split("|"), theirs[1:-1].split("|")
+            if len(cells) != len(PROGRAMS) + 2 or cells[0] != given[0]:
+                raise Failure(f"{GUIDE}:{number}: not the row of the table that the script "
+                              "writes; write the whole table, without --program")
+            cells[column] = given[1]
+            mine = "|" + "|".join(cells) + "|"
+        merged.append(mine)
+    if len(old) != len(new):
+        raise Failure(f"{GUIDE}:{begin + 1}: the table has {len(old)} lines, where the script "
+                      f"writes {len(new)}; write the whole table, without --program")
+    return merged
+
+
 def sweep_chunk(bin_dir, first, last, programs):
     return [(euros, taxes(bin_dir, euros, programs)) for euros in range(first, last + 1)]
 
@@ -391,8 +413,8 @@ def main():
                            "(both, or neither for 0 to 1000000) and report where each one's "
                            "tax differs from the exact tax")
     parser.add_argument("--program", choices=PROGRAMS, metavar="NAME",
-                        help="run this calculator alone: its column of the table, or its lines "
-                             "of the sweep's report")
+                        help="run this calculator alone: its column of the table, checked or "
+                             "written, or its lines of the sweep's report")
     parser.add_argument("--plot", metavar="FILE.svg",
                         help="with --sweep: also draw, with gnuplot, where each calculator's tax "
                              "differs from the exact tax and by how much, as an SVG picture")
@@ -418,8 +440,8 @@ def main():
         parser.error("--plot draws a sweep: give --sweep too")
     if args.plot == "":
         parser.error("--plot needs a file name")
-    if args.program and (args.plot is not None or args.update):
-        parser.error("--plot and --update take all three calculators: leave out --program")
+    if args.program and args.plot is not None:
+        parser.error("--plot takes all three calculators: leave out --program")
     chosen = (args.program,) if args.program else PROGRAMS
     programs = bin_dir(parser, operands[0] if operands else None, chosen)
 
@@ -437,14 +459,16 @@ def main():
     fresh = table(programs, chosen)
     if args.check:
         if guide_table(text, chosen) != fresh:
-            # --update writes every column; the others' are as they were.
+            given = ("--program", args.program) if args.program else ()
             raise Failure(f"{GUIDE.name}'s comparison differs from what the programs print; "
                           "from the project's root, run "
-                          f"{mending('compare-calculators', programs)}")
+                          f"{mending('compare-calculators', programs, *given)}")
     elif args.update:
-        # The table's lines are replaced, and no other.
+        # The table's lines are replaced, and no other; with --program, its
+        # column alone.
         lines, begin, end = table_lines(text)
-        lines[begin:end + 1] = fresh.rstrip("\n").split("\n")
+        lines[begin:end + 1] = (with_column(lines, begin, end, fresh, args.program)
+                                if args.program else fresh.rstrip("\n").split("\n"))
         write_document(GUIDE, "\n".join(lines))
     else:
         emit(fresh)

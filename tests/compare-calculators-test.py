@@ -27,7 +27,7 @@ class Usage(Scratch):
                           ["--sweep", "100", str(self.calculators())], ["--sweep", "-1", "5"],
                           ["--sweep", "1.5", "2"], ["--unknown"], ["--check", "--update"],
                           ["--upd"], ["--plot", "x.svg"], ["--sweep", "0", "10", "--plot"],
-                          ["--program", "tax-sentence", "--update"], ["--program", "hello-loops"]):
+                          ["--program", "tax-sentence", *SHORT, "--plot", "x.svg"], ["--program", "hello-loops"]):
             with self.subTest(arguments=arguments):
                 self.assertEnds(script(NAME, *arguments), 2, f"{NAME}: ", out="")
         self.assertEnds(script(NAME, "--sweep", "5"), 2, "the sweep takes both bounds", out="")
@@ -87,6 +87,27 @@ class Report(Scratch):
         command = failed.stderr.split("run ", 1)[1].strip()
         self.assertEnds(run(["/bin/sh", "-c", command], cwd=tree_copy), 0)
         self.assertEnds(run([tree_copy / "scripts" / NAME, "--check", self.calculators()]), 0)
+
+    def test_the_command_a_failed_check_of_one_column_names_mends_that_column_alone(self):
+        tree_copy = self.copy_tree("CALCULATORS.md")
+        guide = tree_copy / "CALCULATORS.md"
+        self.assertEnds(run([tree_copy / "scripts" / NAME, "--update", self.calculators()]), 0)
+        written = guide.read_text()
+        lines = written.split("\n")
+        row = next(number for number, line in enumerate(lines) if line.startswith("| `9168` |"))
+        cells = lines[row].split("|")
+        # The second cell is tax-sentence's, the fourth tax-lines'.
+        cells[2], cells[4] = " stale ", " stale "
+        lines[row] = "|".join(cells)
+        guide.write_text("\n".join(lines))
+        failed = run([tree_copy / "scripts" / NAME, "--check", "--program", "tax-lines",
+                      self.calculators()])
+        self.assertEnds(failed, 1, "run scripts/compare-calculators --update --program tax-lines")
+        command = failed.stderr.split("run ", 1)[1].strip()
+        self.assertEnds(run(["/bin/sh", "-c", command], cwd=tree_copy), 0)
+        cells[4] = written.split("\n")[row].split("|")[4]
+        lines[row] = "|".join(cells)
+        self.assertEqual("\n".join(lines), guide.read_text())
 
     def test_update_writes_a_new_file_and_a_reader_keeps_the_old_one_whole(self):
         tree_copy = self.copy_tree("CALCULATORS.md")
