@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """CI's own helpers: .ci/skipped lets a stage skip only what .ci/cannot-run
 allows it, and fails on an entry that allows no skip the stage made."""
+import pathlib
 import shutil
 import sys
 
@@ -16,6 +17,13 @@ def report(*cases):
                    f'<skipped message="skipped"/><system-out>{said}</system-out></testcase>'
                    for name, said in cases)
     return f'<?xml version="1.0"?><testsuite tests="{len(cases)}">{rows}</testsuite>\n'
+
+
+def row_line(case):
+    """The line of this file where the row named `case` is written."""
+    text = pathlib.Path(__file__).read_text().split("\n")
+    return next(number for number, line in enumerate(text, start=1)
+                if line.lstrip().startswith(f'("{case}",'))
 
 
 class Skipped(Scratch):
@@ -50,7 +58,7 @@ class Skipped(Scratch):
              "cannot-run:1: not STAGE PATTERN REASON: 'test pattern'"),
             ("not UTF-8", b"test * \xff\n", report(), 1, "cannot-run:1: not UTF-8 text"),
         ):
-            with self.subTest(case):
+            with self.subTest(f"{pathlib.Path(__file__).name}:{row_line(case)}: {case}"):
                 done = self.skipped(lines, reported)
                 self.assertEqual(status, done.returncode, done.stderr)
                 self.assertNotIn("Traceback", done.stderr)
