@@ -1,7 +1,5 @@
 #include "answers.hpp"
 
-#include <string_view>
-
 namespace answers {
 
 namespace tax_sentence {
@@ -58,26 +56,5 @@ std::string line(const std::string& a, const std::string& weiter)
 namespace hello_loops {
 const char greeting[] = "Hello Loop!\n";
 } // namespace hello_loops
-
-std::string hole(int index)
-{
-    return std::string(1, static_cast<char>(1 + index));
-}
-
-std::string pattern(const std::string& form, const std::vector<std::string>& numbers)
-{
-    std::string regex;
-    for (const char c : form) {
-        const auto index = static_cast<std::size_t>(c - 1);
-        if (index < numbers.size()) {
-            regex += "(" + numbers[index] + ")";
-        } else if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) {
-            regex += std::string("\\") + c;
-        } else {
-            regex += c;
-        }
-    }
-    return regex;
-}
 
 } // namespace answers

@@ -1,13 +1,11 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 // How each program words what it writes, written once, in answers.cpp: its
 // prompt and each form of its answer, with the numbers given as the program
 // prints them ("30000.00"). Every test builds the bytes it expects from
-// these, and the patterns that accept any answer of a form are made from the
-// same words. Only this header is included, so that a change of wording
+// these. Only this header is included, so that a change of wording
 // compiles answers.cpp alone. The fixed texts are constant arrays, set
 // before any test's own static data, which is built from them.
 namespace answers {
@@ -43,11 +41,5 @@ std::string line(const std::string& a, const std::string& weiter);
 namespace hello_loops {
 extern const char greeting[];
 } // namespace hello_loops
-
-// A pattern for every answer of a form. The form is given a `hole` for each
-// number, such as tax_lines::taxed(hole(0), hole(1), hole(2)); its words are
-// taken literally, and hole i becomes numbers[i], a regular expression.
-std::string hole(int index);
-std::string pattern(const std::string& form, const std::vector<std::string>& numbers);
 
 } // namespace answers

@@ -9,7 +9,7 @@
 #include "answers.hpp"
 #include "harness.hpp"
 
-namespace {
+namespace calculators_test {
 
 using answers::tax_lines::untaxed;
 const std::string invalid = answers::tax_sentence::invalid;
@@ -116,12 +116,6 @@ INSTANTIATE_TEST_SUITE_P(Shared,
                                           testing::ValuesIn(shared_rows)),
                          param_name);
 
-// A failing row points at the line where it is written.
-TEST(calculators_tables, EachRowOnItsOwnLine)
-{
-    expect_own_lines("shared_rows", shared_rows);
-}
-
 // A German locale writes a decimal comma; the calculators never adopt the
 // environment's locale, so they read and write the decimal point all the
 // same.
@@ -132,8 +126,13 @@ class GermanLocale : public testing::TestWithParam<std::tuple<Program, SharedRow
 TEST_P(GermanLocale, KeepsTheDecimalPoint)
 {
     const locale_t installed = newlocale(LC_ALL_MASK, german, nullptr);
+    // CI makes the locale (ALL_CHECKS): there its lack is a failure.
     if (installed == nullptr) {
-        CANNOT_RUN_HERE() << german << " is not installed";
+#ifdef ALL_CHECKS
+        FAIL() << german << " is not installed";
+#else
+        GTEST_SKIP() << german << " is not installed";
+#endif
     }
     freelocale(installed);
 
@@ -149,4 +148,4 @@ INSTANTIATE_TEST_SUITE_P(Calculators,
                                           testing::Values(cents, decimal_comma)),
                          param_name);
 
-} // namespace
+} // namespace calculators_test

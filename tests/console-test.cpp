@@ -9,7 +9,7 @@
 #include "console/console.hpp"
 #include "names.hpp"
 
-namespace {
+namespace console_test {
 
 // How the input stream stands when the read returns: untouched, with the
 // end-of-file indicator set, or with the error indicator set.
@@ -127,4 +127,4 @@ INSTANTIATE_TEST_SUITE_P(
                     Read{"at_the_end", Stream::at_end, EOF, ENOMEM, true, cause(ENOMEM)}),
     param_name);
 
-} // namespace
+} // namespace console_test

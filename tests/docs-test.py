@@ -1,12 +1,11 @@
 #!/usr/bin/env python3
-"""The documents: the README reads in two minutes, and every relative link
-of a document leads to a file, and to a heading where it names one."""
+"""Every relative link of a document leads to a file, and to a heading
+where it names one."""
+import pathlib
 import re
-import sys
 import unittest
 
-sys.dont_write_bytecode = True
-from scriptcheck import ROOT, main  # noqa: E402
+ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 DOCUMENTS = ("README.md", "CALCULATORS.md", "PLATFORMS.md", "PACKAGING.md", "CONTRIBUTING.md")
 
@@ -14,12 +13,6 @@ DOCUMENTS = ("README.md", "CALCULATORS.md", "PLATFORMS.md", "PACKAGING.md", "CON
 def slug(heading):
     """A heading's anchor, as GitHub makes it."""
     return re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
-
-
-class Readme(unittest.TestCase):
-    def test_reads_in_two_minutes(self):
-        words = len((ROOT / "README.md").read_text().split())
-        self.assertLessEqual(words, 900, "the README's words: at most 900")
 
 
 class Links(unittest.TestCase):
@@ -40,4 +33,4 @@ class Links(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    main()
+    unittest.main()

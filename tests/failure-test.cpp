@@ -6,7 +6,7 @@
 
 #include "harness.hpp"
 
-namespace {
+namespace failure_test {
 
 // A stream that fails, and the cause the program must name.
 struct Failure {
@@ -28,7 +28,7 @@ TEST_P(LostOutput, ExitsWithOneAndSaysWhy)
     const auto& [program, failure] = GetParam();
 #ifndef __linux__
     if (failure.streams.out == Out::full_device) {
-        CANNOT_RUN_HERE() << "/dev/full, a device that is always full, is Linux's alone";
+        GTEST_SKIP() << "/dev/full, a device that is always full, is Linux's alone";
     }
 #endif
     const Outcome run = run_program(program.path, program.input, {}, failure.streams);
@@ -61,9 +61,9 @@ TEST_P(FailedRead, ExitsWithOneAfterThePrompt)
     const auto& [program, failure] = GetParam();
 #ifdef TESTS_EMULATOR
     if (failure.streams.in == In::closed) {
-        CANNOT_RUN_HERE() << "the kernel hands " TESTS_EMULATOR
-                             " the program's file on the lowest free descriptor, the closed "
-                             "standard input, which the program then reads";
+        GTEST_SKIP() << "the kernel hands " TESTS_EMULATOR
+                        " the program's file on the lowest free descriptor, the closed "
+                        "standard input, which the program then reads";
     }
 #endif
     const Outcome run = run_program(program.path, program.input, {}, failure.streams);
@@ -111,7 +111,7 @@ TEST_P(ReadFailsMidNumber, ExitsWithOneAfterThePrompt)
     const auto& [program, row] = GetParam();
 #ifndef __linux__
     if (row.typed.size() > 4096) {
-        CANNOT_RUN_HERE() << "only Linux lets a pipe grow to hold an input this long";
+        GTEST_SKIP() << "only Linux lets a pipe grow to hold an input this long";
     }
 #endif
     const Outcome run = run_program(program.path, row.typed, {}, {In::drained_pipe, Out::file});
@@ -169,14 +169,14 @@ class OutOfMemory : public testing::TestWithParam<Program> {
     void SetUp() override
     {
 #ifndef __linux__
-        CANNOT_RUN_HERE() << "only Linux is known to enforce a limit on a process's address space";
+        GTEST_SKIP() << "only Linux is known to enforce a limit on a process's address space";
 #endif
 #ifdef ADDRESS_SANITIZER
-        CANNOT_RUN_HERE() << "AddressSanitizer reserves more address space than the limit allows";
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
 #ifdef TESTS_EMULATOR
-        CANNOT_RUN_HERE() << "the programs run under " TESTS_EMULATOR
-                             ", which does not hold them to an address-space limit";
+        GTEST_SKIP() << "the programs run under " TESTS_EMULATOR
+                        ", which does not hold them to an address-space limit";
 #endif
     }
 
@@ -267,4 +267,4 @@ INSTANTIATE_TEST_SUITE_P(EveryCalculator,
                          testing::ValuesIn(calculators()),
                          param_name);
 
-} // namespace
+} // namespace failure_test

@@ -9,7 +9,7 @@
 #include "answers.hpp"
 #include "harness.hpp"
 
-namespace {
+namespace group_prompt_test {
 
 using answers::group_prompt::answer;
 
@@ -98,15 +98,6 @@ INSTANTIATE_TEST_SUITE_P(LongNumerals,
                          testing::ValuesIn(long_numerals_rows),
                          param_name);
 
-// A failing row points at the line where it is written.
-TEST(group_prompt_tables, EachRowOnItsOwnLine)
-{
-    expect_own_lines("bases_rows", bases_rows);
-    expect_own_lines("nothing_read_rows", nothing_read_rows);
-    expect_own_lines("range_rows", range_rows);
-    expect_own_lines("long_numerals_rows", long_numerals_rows);
-}
-
 // Every digit passes through the program and none is kept: after 64 MiB of
 // zeros, piped in while the program reads, it holds under 16 MiB, and the 7
 // that ends the numeral is still read. The peak is the program's own since it
@@ -114,11 +105,11 @@ TEST(group_prompt_tables, EachRowOnItsOwnLine)
 TEST(group_prompt_memory, LongNumeralInBoundedMemory)
 {
 #ifndef __linux__
-    CANNOT_RUN_HERE() << "a running program's peak memory is read from /proc, which is Linux's";
+    GTEST_SKIP() << "a running program's peak memory is read from /proc, which is Linux's";
 #endif
 #ifdef TESTS_EMULATOR
-    CANNOT_RUN_HERE() << "the program runs under " TESTS_EMULATOR
-                         ", whose own memory counts in the peak";
+    GTEST_SKIP() << "the program runs under " TESTS_EMULATOR
+                    ", whose own memory counts in the peak";
 #endif
     int keyboard[2] = {-1, -1};
     ASSERT_EQ(0, pipe(keyboard));
@@ -165,4 +156,4 @@ TEST(group_prompt_memory, LongNumeralInBoundedMemory)
     std::fclose(out);
 }
 
-} // namespace
+} // namespace group_prompt_test

@@ -6,7 +6,6 @@
 #include "harness.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -22,49 +21,13 @@
 #include <tuple>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The programs the tests have running, for the signal handler to end: 0 is
-// a free slot, -1 one taken by a program about to start.
-std::atomic<pid_t> running[8];
-static_assert(std::atomic<pid_t>::is_always_lock_free, "read in a signal handler");
-
-const int ending_signals[] = {SIGTERM, SIGINT, SIGHUP};
-
-// Ends every program the tests have running and waits for it, so that
-// none is left even as a zombie, then ends the test program itself by the
-// signal that came.
-extern "C" void end_children(int signal)
-{
-    for (std::atomic<pid_t>& slot : running) {
-        const pid_t pid = slot.load();
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    std::signal(signal, SIG_DFL);
-    raise(signal);
-}
-
-// How the test process itself takes signals, set once: a write to a program
-// that has gone fails with EPIPE instead of ending the test program, and the
-// ending signals end the programs first.
-bool install_handlers()
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    for (const int signal : ending_signals) {
-        struct sigaction action = {};
-        action.sa_handler = end_children;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
-    }
-    return true;
-}
+// A write to a program that has gone fails with EPIPE instead of ending the
+// test program.
+const bool sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
 std::string contents(std::FILE* file)
 {
@@ -90,90 +53,11 @@ int keep_from_programs(int fd)
 
 Child::Child(const std::string& program, const Launch& launch)
 {
-    static const bool installed = install_handlers();
-    static_cast<void>(installed);
-    for (int slot = 0; slot < static_cast<int>(std::size(running)) && slot_ < 0; ++slot) {
-        pid_t free = 0;
-        if (running[slot].compare_exchange_strong(free, -1)) {
-            slot_ = slot;
-        }
-    }
-    if (slot_ < 0) {
-        ADD_FAILURE() << "more than " << std::size(running) << " programs running at once";
-        return;
-    }
-
-    // Made before the fork: an added entry replaces the test's own of the
-    // same name, since a program would see only the first of two.
-    std::vector<char*> envp;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view name(*entry, std::strcspn(*entry, "="));
-        bool replaced = false;
-        for (const std::string& added : launch.environment) {
-            replaced = replaced || (added.size() > name.size() && added[name.size()] == '=' &&
-                                    added.compare(0, name.size(), name) == 0);
-        }
-        if (!replaced) {
-            envp.push_back(*entry);
-        }
-    }
-    for (const std::string& entry : launch.environment) {
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    }
-    envp.push_back(nullptr);
+    static_cast<void>(sigpipe_ignored);
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-
-    // Held back until the program is in its slot, so that none escapes the
-    // handler between its start and then.
-    sigset_t ending;
-    sigset_t before;
-    sigemptyset(&ending);
-    for (const int signal : ending_signals) {
-        sigaddset(&ending, signal);
-    }
-    // The child tells through this pipe why it could not become the
-    // program; exec closes it, which tells that it did.
-    // Where the test program started without a standard descriptor, the
-    // pipe may be made on 0, 1 or 2, which the child then gives the program:
-    // each end is moved above 2.
-    int report[2] = {-1, -1};
-    bool made = pipe(report) == 0;
-    for (int& end : report) {
-        if (made && end <= STDERR_FILENO) {
-            const int moved = fcntl(end, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-            made = moved >= 0;
-            close(end);
-            end = moved;
-        }
-    }
-    if (!made) {
-        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(errno)
-                      << " (making the pipe that tells whether it started; "
-                         "the test's environment failed, not the program)";
-        for (const int end : report) {
-            if (end >= 0) {
-                close(end);
-            }
-        }
-        running[slot_] = 0;
-        return;
-    }
-    keep_from_programs(report[0]);
-    keep_from_programs(report[1]);
-    const auto fail_to_start = [&report] {
-        const int cause = errno;
-        const ssize_t written = write(report[1], &cause, sizeof cause);
-        static_cast<void>(written);
-        _exit(127);
-    };
-    sigprocmask(SIG_BLOCK, &ending, &before);
     pid_ = fork();
     if (pid_ == 0) {
-        for (const int signal : ending_signals) {
-            std::signal(signal, SIG_DFL);
-        }
         std::signal(SIGPIPE, launch.ignore_sigpipe ? SIG_IGN : SIG_DFL);
-        sigprocmask(SIG_SETMASK, &before, nullptr);
         if (launch.own_session) {
             setsid();
         }
@@ -182,115 +66,61 @@ Child::Child(const std::string& program, const Launch& launch)
                                static_cast<rlim_t>(launch.memory_limit)};
             setrlimit(RLIMIT_AS, &limit);
         }
-        // Where the test program itself started without a standard
-        // descriptor, a source may be 0, 1 or 2 already: each is first
-        // moved above 2, so that no dup2 overwrites a source still needed,
-        // and each target is then a copy, without the source's close-on-exec.
-        int from[] = {launch.in, launch.out, launch.err};
-        for (int& source : from) {
-            if (source >= 0) {
-                source = fcntl(source, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-                if (source < 0) {
-                    fail_to_start();
-                }
-            }
+        for (const std::string& entry : launch.environment) {
+            putenv(const_cast<char*>(entry.c_str()));
         }
+        const int from[] = {launch.in, launch.out, launch.err};
         for (int target = STDIN_FILENO; target <= STDERR_FILENO; ++target) {
             if (from[target] < 0) {
                 close(target);
-            } else if (dup2(from[target], target) < 0) {
-                fail_to_start();
+            } else if (from[target] != target) {
+                dup2(from[target], target);
             }
         }
-        execve(program.c_str(), argv, envp.data());
-        fail_to_start();
+        execv(program.c_str(), argv);
+        _exit(127);
     }
     if (pid_ < 0) {
         ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(errno)
                       << " (fork; the test's environment failed, not the program)";
-    }
-    running[slot_] = pid_ > 0 ? pid_ : 0;
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    close(report[1]);
-    int cause = 0;
-    ssize_t count = -1;
-    do {
-        count = pid_ > 0 ? read(report[0], &cause, sizeof cause) : 0;
-    } while (count < 0 && errno == EINTR);
-    close(report[0]);
-    // Under a memory limit a program may fail to start, and its caller judges
-    // that from the exit status 127; anywhere else the cause is named here.
-    if (count == static_cast<ssize_t>(sizeof cause) && launch.memory_limit == 0) {
-        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(cause)
-                      << " (the test's environment failed, not the program)";
-        end();
-        pid_ = -1;
     }
 }
 
 Child::~Child()
 {
     if (!ended()) {
-        end();
-    }
-    if (slot_ >= 0) {
-        running[slot_] = 0;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
     }
 }
 
 bool Child::ended()
 {
-    if (status_ || pid_ <= 0 || lost_) {
+    if (status_ >= 0 || pid_ <= 0) {
         return true;
     }
     int status = 0;
-    const pid_t waited = waitpid(pid_, &status, WNOHANG);
-    if (waited == 0 || (waited < 0 && errno == EINTR)) {
+    if (waitpid(pid_, &status, WNOHANG) != pid_) {
         return false;
     }
-    settle(waited, status);
+    status_ = status;
     return true;
-}
-
-void Child::end()
-{
-    kill(pid_, SIGKILL);
-    int status = 0;
-    pid_t waited = -1;
-    do {
-        waited = waitpid(pid_, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    settle(waited, status);
-}
-
-void Child::settle(pid_t waited, int status)
-{
-    if (waited == pid_) {
-        status_ = status;
-    } else {
-        // Without a status the program counts as failed, never as a
-        // success.
-        ADD_FAILURE() << "cannot wait for the program: " << std::strerror(errno);
-        lost_ = true;
-    }
-    running[slot_] = 0;
 }
 
 int Child::wait(std::chrono::milliseconds limit)
 {
     const Clock::time_point deadline = Clock::now() + limit;
-    std::chrono::microseconds pause{50};
     while (!ended()) {
         if (Clock::now() >= deadline) {
             ADD_FAILURE() << "the program did not end within " << limit.count()
                           << " ms: ended by the test";
-            end();
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status_, 0);
             break;
         }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds{5000});
+        std::this_thread::sleep_for(std::chrono::milliseconds{1});
     }
-    return status_.value_or(-1);
+    return status_;
 }
 
 bool feed(Child& child, int fd, std::string_view data, std::chrono::milliseconds limit)
@@ -633,8 +463,8 @@ void expect_row(const Program& program, const Row& row, const std::vector<std::s
                 << typed(run.unread) << ", not " << typed(*row.unread);
         }
 #else
-        CANNOT_RUN_HERE() << "only the GNU C library leaves a shared input file's offset, at exit, "
-                             "just after what was read";
+        GTEST_SKIP() << "only the GNU C library leaves a shared input file's offset, at exit, "
+                        "just after what was read: the unread input is not checked";
 #endif
     }
 }

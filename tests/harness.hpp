@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,9 +78,7 @@ class Descriptor {
 
 // A program a test has started. It never outlives its test: it is ended
 // (SIGKILL) and waited for when the Child goes out of scope, also when an
-// assertion leaves the test early, and when the test program is ended by
-// SIGTERM, SIGINT or SIGHUP, also where the program runs in a session of its
-// own that no signal to the test's process group reaches.
+// assertion leaves the test early.
 class Child {
   public:
     // Starts `program` as `launch` says; it exits 127 where it cannot be
@@ -98,21 +95,12 @@ class Child {
     // True once the program has ended; its wait status is then known.
     bool ended();
     // The wait status once the program has ended, waiting for it at most
-    // `limit`. A program still running then is ended, and the test fails;
-    // where there is no status to know, it is -1, which is no exit.
+    // `limit`. A program still running then is ended, and the test fails.
     int wait(std::chrono::milliseconds limit = patience);
 
   private:
-    // Kills the program and waits for it.
-    void end();
-    // Keeps what waitpid returned: the program's status, or a failure of
-    // the test where there is none.
-    void settle(pid_t waited, int status);
-
     pid_t pid_ = -1;
-    int slot_ = -1;
-    std::optional<int> status_;
-    bool lost_ = false; // waitpid failed: there is no status to know
+    int status_ = -1;
 };
 
 // Writes all of `data` to `fd`, the program's standard input, as the program
@@ -195,33 +183,6 @@ template <typename Table> void print_row(const Table& row, std::ostream* os)
 inline void PrintTo(const Row& row, std::ostream* os)
 {
     print_row(row, os);
-}
-
-// A case that this platform or machine cannot run, such as one that needs
-// /dev/full off Linux, skips with the reason, worded as every check that
-// cannot run words it (tests/cannot-run.cmake); CI fails on such a skip
-// unless .ci/cannot-run lists the case for its stage.
-#define CANNOT_RUN_HERE() GTEST_SKIP() << "cannot run here: "
-
-// Fails where two rows of one table carry the same line. A row written
-// among a macro's arguments takes the line of the macro call instead of its
-// own (GCC its first, Clang its last), and its failure would point there:
-// each table is a named array, given to the macro by name. A table without
-// rows fails too.
-template <typename Table> void expect_own_lines(const char* table, const Table& rows)
-{
-    // A table without rows would check nothing, and pass.
-    if (std::size(rows) == 0) {
-        ADD_FAILURE() << table << " has no rows: nothing of it is checked";
-    }
-    std::map<int, std::string> names;
-    for (const auto& row : rows) {
-        const auto [first, own] = names.emplace(row.line, row.name);
-        if (!own) {
-            ADD_FAILURE() << table << ": the rows " << first->second << " and " << row.name
-                          << " both point at line " << row.line << " of " << row.file;
-        }
-    }
 }
 
 // Expected and actual output, each once, a line at a time as a terminal

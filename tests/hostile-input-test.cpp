@@ -1,99 +1,113 @@
 #include <map>
-#include <regex>
 #include <string>
 #include <tuple>
 
 #include "answers.hpp"
 #include "harness.hpp"
 
-namespace {
+namespace hostile_input_test {
 
-using answers::hole;
-using answers::pattern;
+using namespace answers;
 
-struct Input {
+// Whatever arrives, each reader ends with status 0 and writes its prompt and
+// exactly this after it, and nothing on standard error: a row gives every
+// reader's answer.
+struct HostileRow {
     const char* name;
-    std::string text;
+    std::string input;
+    std::map<std::string, std::string> answers;
+    const char* file = __builtin_FILE();
+    int line = __builtin_LINE();
 };
 
-void PrintTo(const Input& input, std::ostream* os)
+void PrintTo(const HostileRow& row, std::ostream* os)
 {
-    *os << input.name << ", typed " << typed(input.text);
+    print_row(row, os);
 }
 
-// How the numbers of an answer are printed: with two or six decimals, or
-// whole; a negative amount, and -inf, only where an amount is not taxed.
-const std::string cents = "[0-9]+\\.[0-9]{2}";
-const std::string micros = "[0-9]+\\.[0-9]{6}";
-const std::string whole = "[0-9]+";
-
-// Every answer each reader may give after its prompt, made from its forms,
-// or nothing; a reader missing here fails its every row.
-const std::map<std::string, std::string> answer_forms = [] {
-    using namespace answers;
-    return std::map<std::string, std::string>{
-        {"tax-sentence",
-         "|" + pattern(tax_sentence::invalid, {}) + "|" +
-             pattern(tax_sentence::sentence(hole(0), hole(1), hole(2)), {cents, cents, cents})},
-        {"tax-single",
-         "|" + pattern(tax_single::equal(hole(0)), {"-?" + micros + "|-?inf"}) + "|" +
-             pattern(tax_single::taxed(hole(0), hole(1), hole(2)), {micros, whole, micros})},
-        {"tax-lines",
-         "|" + pattern(tax_lines::untaxed(hole(0)), {"-?" + cents + "|-inf"}) + "|" +
-             pattern(tax_lines::taxed(hole(0), hole(1), hole(2)), {cents, whole, cents})},
-        {"group-prompt", pattern(group_prompt::answer(hole(0)), {"-?" + whole})},
-    };
-}();
-
-const Input inputs[] = {
-    {"nothing", ""},
-    {"blanks_and_newlines", " \n\n\t \n  \n"},
-    {"megabyte_of_digits", std::string(1 << 20, '7') + "\n"},
-    {"binary_bytes", std::string("\xff\xfe\x01\x80\x00", 5) + "12\n"},
-    {"nul_after_number", std::string("12\0\xff\n", 5)},
-    {"hex_prefix_alone", "0x\n"},
-    {"exponent_overflow", "1e999\n"},
-    {"minus_zero", "-0\n"},
-    {"hex_float", "0x1p14\n"},
-    {"nan_with_payload", "nan(7)\n"},
-    {"infinity", "infinity\n"},
-    {"crlf", "30000\r\n"},
-    {"decimal_comma", "30000,50\n"},
+// Nothing after the calculators' prompts, and group 0.
+const std::map<std::string, std::string> nothing_read = {
+    {"tax-sentence", ""},
+    {"tax-single", ""},
+    {"tax-lines", ""},
+    {"group-prompt", group_prompt::answer("0")},
 };
 
-class HostileInput : public testing::TestWithParam<std::tuple<Program, Input>> {};
-
-// Whatever arrives, the program ends with status 0, writes its prompt and one
-// of its answers or nothing, and nothing on standard error.
-TEST_P(HostileInput, AnswersInOneOfItsForms)
+// An amount that cannot be taxed: only tax-sentence says so.
+std::map<std::string, std::string> untaxable(const std::string& group)
 {
-    const auto& [program, input] = GetParam();
-    const auto forms = answer_forms.find(program.name);
-    ASSERT_NE(answer_forms.end(), forms) << "no answers are given for " << program.name;
-    const Outcome run = run_program(program.path, input.text);
-    if (!run.started) {
+    return {{"tax-sentence", tax_sentence::invalid},
+            {"tax-single", ""},
+            {"tax-lines", ""},
+            {"group-prompt", group_prompt::answer(group)}};
+}
+
+const std::map<std::string, std::string> twelve = {
+    {"tax-sentence", tax_sentence::sentence("12.00", "0.00", "12.00")},
+    {"tax-single", tax_single::equal("12.000000")},
+    {"tax-lines", tax_lines::untaxed("12.00")},
+    {"group-prompt", group_prompt::answer("12")},
+};
+
+const std::map<std::string, std::string> taxed_30000 = {
+    {"tax-sentence", tax_sentence::sentence("30000.00", "5275.00", "24725.00")},
+    {"tax-single", tax_single::taxed("24725.000000", "5275", "30000.000000")},
+    {"tax-lines", tax_lines::taxed("30000.00", "5275", "24724.31")},
+    {"group-prompt", group_prompt::answer("30000")},
+};
+
+// "0x" is the start of a hexadecimal amount that ends too soon. scanf can
+// put back one character, not two, so the GNU library's reads no number, as
+// the C standard says; musl's reads the 0.
+#ifdef __GLIBC__
+const std::map<std::string, std::string> hex_prefix = nothing_read;
+#else
+const std::map<std::string, std::string> hex_prefix = {
+    {"tax-sentence", ""},
+    {"tax-single", tax_single::equal("0.000000")},
+    {"tax-lines", tax_lines::untaxed("0.00")},
+    {"group-prompt", group_prompt::answer("0")},
+};
+#endif
+
+// clang-format off
+const HostileRow hostile_rows[] = {
+    HostileRow{"nothing", "", nothing_read},
+    HostileRow{"blanks_and_newlines", " \n\n\t \n  \n", nothing_read},
+    // Infinite as an amount; beyond 32 bits as a group.
+    HostileRow{"megabyte_of_digits", std::string(1 << 20, '7') + "\n", untaxable("2147483647")},
+    HostileRow{"binary_bytes", std::string("\xff\xfe\x01\x80\x00", 5) + "12\n", nothing_read},
+    HostileRow{"nul_after_number", std::string("12\0\xff\n", 5), twelve},
+    HostileRow{"hex_prefix_alone", "0x\n", hex_prefix},
+    HostileRow{"exponent_overflow", "1e999\n", untaxable("1")},
+    HostileRow{"minus_zero", "-0\n", {{"tax-sentence", ""}, {"tax-single", tax_single::equal("-0.000000")}, {"tax-lines", tax_lines::untaxed("-0.00")}, {"group-prompt", group_prompt::answer("0")}}},
+    HostileRow{"hex_float", "0x1p14\n", {{"tax-sentence", tax_sentence::sentence("16384.00", "1485.00", "14899.00")}, {"tax-single", tax_single::taxed("14899.000000", "1485", "16384.000000")}, {"tax-lines", tax_lines::taxed("16384.00", "1485", "14898.05")}, {"group-prompt", group_prompt::answer("1")}}},
+    HostileRow{"nan_with_payload", "nan(7)\n", untaxable("0")},
+    HostileRow{"infinity", "infinity\n", untaxable("0")},
+    HostileRow{"crlf", "30000\r\n", taxed_30000},
+    HostileRow{"decimal_comma", "30000,50\n", taxed_30000},
+};
+// clang-format on
+
+class HostileInput : public testing::TestWithParam<std::tuple<Program, HostileRow>> {};
+
+TEST_P(HostileInput, WritesExactly)
+{
+    const auto& [reader, hostile] = GetParam();
+    const auto answer = hostile.answers.find(reader.name);
+    if (answer == hostile.answers.end()) {
+        ADD_FAILURE_AT(hostile.file, hostile.line)
+            << "the row " << hostile.name << " gives no answer for " << reader.name;
         return;
     }
-    const std::string which = program.name + ", typed " + typed(input.text) + ": ";
-
-    if (run.ended != "exit status 0") {
-        ADD_FAILURE() << which << "it ended with " << run.ended << ", not exit status 0";
-    }
-    if (!run.err.empty()) {
-        ADD_FAILURE() << which << "it wrote to standard error:\n" << listing(run.err);
-    }
-    if (run.out.compare(0, program.prompt.size(), program.prompt) != 0) {
-        ADD_FAILURE() << which << "the prompt differs\n" << difference(program.prompt, run.out);
-    } else if (!std::regex_match(run.out.substr(program.prompt.size()),
-                                 std::regex(forms->second))) {
-        ADD_FAILURE() << which << "after the prompt came none of its answers, nor nothing:\n"
-                      << listing(run.out.substr(program.prompt.size()));
-    }
+    expect_row(reader,
+               Row{hostile.name, hostile.input, answer->second, {}, hostile.file, hostile.line});
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReader,
                          HostileInput,
-                         testing::Combine(testing::ValuesIn(readers()), testing::ValuesIn(inputs)),
+                         testing::Combine(testing::ValuesIn(readers()),
+                                          testing::ValuesIn(hostile_rows)),
                          param_name);
 
-} // namespace
+} // namespace hostile_input_test

@@ -74,19 +74,6 @@ const std::vector<Program>& all_programs()
     return programs;
 }
 
-std::vector<std::string> built_programs()
-{
-    // BUILT_PROGRAMS: the list CMake builds, "tax-sentence,tax-single,…".
-    std::vector<std::string> names;
-    const std::string_view list = BUILT_PROGRAMS;
-    for (std::size_t start = 0; start <= list.size();) {
-        const std::size_t end = std::min(list.find(',', start), list.size());
-        names.emplace_back(list.substr(start, end - start));
-        start = end + 1;
-    }
-    return names;
-}
-
 std::vector<Program> readers()
 {
     return having([](const Program& program) { return program.reads; });

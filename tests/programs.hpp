@@ -35,10 +35,6 @@ std::vector<Program> writers();
 // The program of that name; a name that is not one of the seven fails the test.
 const Program& program(std::string_view name);
 
-// The names of the programs that the build makes, as CMake lists them; each
-// must be described here.
-std::vector<std::string> built_programs();
-
 // The program's name as a test name: tax_sentence for tax-sentence.
 std::string name_of(const Program& program);
 

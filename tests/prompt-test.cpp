@@ -16,7 +16,7 @@
 #include "answers.hpp"
 #include "harness.hpp"
 
-namespace {
+namespace prompt_test {
 
 using Clock = std::chrono::steady_clock;
 
@@ -291,4 +291,4 @@ INSTANTIATE_TEST_SUITE_P(EveryInteractiveProgram,
                                           testing::Values(Screen::terminal, Screen::pipe)),
                          param_name);
 
-} // namespace
+} // namespace prompt_test

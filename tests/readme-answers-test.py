@@ -3,13 +3,15 @@
 machine that runs the test. A row: what is typed, a number of the answer,
 and the README's words for it. One CTest test a program, named for it
 (readme-answers.tax_single); CTest gives PROGRAMS_DIR."""
+import os
+import pathlib
 import re
-import sys
-from decimal import Decimal
+import subprocess
 import unittest
+from decimal import Decimal
 
-sys.dont_write_bytecode = True
-from scriptcheck import BIN, ROOT, main, run  # noqa: E402
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+BIN = pathlib.Path(os.environ.get("PROGRAMS_DIR", ROOT / "build/default/bin"))
 
 README = " ".join((ROOT / "README.md").read_text().split())
 # A row whose number is NOTHING expects the program to write after its
@@ -27,6 +29,8 @@ ROWS = {
         ("30.000\n", "30", "`30.000` is read as 30 €"),
         ("1.000,50\n", "1", "`1.000,50` is read as 1 €"),
         ("30000 Euro\n", "30000", "`30000 Euro` as 30000 €"),
+        ("1e5\n", "100000", "`1e5` is read as 100000 €"),
+        ("0x1A\n", "26", "`0x1A` is read as 26 €"),
         ("56002.99\n", "56002.988281", "`56002.99` as 56002.988281"),
         ("16777217\n", "16777216", "`16777217` as 16777216"),
         ("56002.99\n", "14740", "14740 € for `56002.99`"),
@@ -56,7 +60,7 @@ def numbers(text):
 
 
 def answer(program, typed):
-    done = run([BIN / program], input=typed.encode(), text=False)
+    done = subprocess.run([BIN / program], input=typed.encode(), capture_output=True, timeout=10)
     return done.stdout.decode(errors="replace"), done.returncode
 
 
@@ -87,4 +91,4 @@ tax_lines = answers_of("tax-lines")
 group_prompt = answers_of("group-prompt")
 
 if __name__ == "__main__":
-    main()
+    unittest.main()

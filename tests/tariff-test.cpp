@@ -5,7 +5,7 @@
 
 #include "tariff/tariff.hpp"
 
-namespace {
+namespace tariff_test {
 
 struct Cut {
     double tax;
@@ -86,4 +86,4 @@ TEST(ExpandedForms, MatchTheReferenceCoefficients)
                      zone3_quadratic_per_euro);
 }
 
-} // namespace
+} // namespace tariff_test

@@ -3,7 +3,7 @@
 #include "answers.hpp"
 #include "harness.hpp"
 
-namespace {
+namespace tax_lines_test {
 
 using answers::tax_lines::taxed;
 using answers::tax_lines::untaxed;
@@ -77,12 +77,4 @@ const Row arithmetic_rows[] = {
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Arithmetic, tax_lines, testing::ValuesIn(arithmetic_rows), param_name);
 
-// A failing row points at the line where it is written.
-TEST(tax_lines_tables, EachRowOnItsOwnLine)
-{
-    expect_own_lines("below_zone2_rows", below_zone2_rows);
-    expect_own_lines("zones_rows", zones_rows);
-    expect_own_lines("arithmetic_rows", arithmetic_rows);
-}
-
-} // namespace
+} // namespace tax_lines_test

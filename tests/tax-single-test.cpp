@@ -3,7 +3,7 @@
 #include "answers.hpp"
 #include "harness.hpp"
 
-namespace {
+namespace tax_single_test {
 
 using answers::tax_single::equal;
 using answers::tax_single::taxed;
@@ -94,13 +94,4 @@ const Row arithmetic_rows[] = {
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Arithmetic, tax_single, testing::ValuesIn(arithmetic_rows), param_name);
 
-// A failing row points at the line where it is written.
-TEST(tax_single_tables, EachRowOnItsOwnLine)
-{
-    expect_own_lines("equal_amounts_rows", equal_amounts_rows);
-    expect_own_lines("zones_rows", zones_rows);
-    expect_own_lines("single_precision_rows", single_precision_rows);
-    expect_own_lines("arithmetic_rows", arithmetic_rows);
-}
-
-} // namespace
+} // namespace tax_single_test

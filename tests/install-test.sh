@@ -1,0 +1,36 @@
+#!/bin/sh
+# Usage: install-test.sh CMAKE BUILD_DIR
+# The README's install and uninstall, from BUILD_DIR into a prefix of the
+# test's own, whose path has a blank and a non-ASCII letter: the fourteen
+# files are written, then removed; a file of the user's beside them stays; a
+# second uninstall says there is nothing left to remove.
+set -eu
+cmake=$1 build=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix="$scratch/home ü/.local"
+
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+written=$(find "$prefix" -type f | wc -l)
+if [ "$written" -ne 14 ]; then
+  echo "the install wrote $written files, not the 7 programs and their 7 pages:"
+  find "$prefix" -type f
+  exit 1
+fi
+echo mine >"$prefix/bin/mine"
+"$cmake" --build "$build" --target uninstall
+left=$(find "$prefix" -type f)
+if [ "$left" != "$prefix/bin/mine" ]; then
+  echo "after the uninstall, these files are left, where only bin/mine should be:"
+  echo "$left"
+  exit 1
+fi
+again=$("$cmake" --build "$build" --target uninstall)
+case $again in
+  *"Nothing left to remove"*) ;;
+  *)
+    echo "a second uninstall did not say that nothing is left to remove:"
+    echo "$again"
+    exit 1
+    ;;
+esac

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""A stale table in CALCULATORS.md, or a stale session in a page, fails its
+check, which names the command that mends it; that command, run as it
+stands from the project's root, rewrites what the script owns and nothing
+else. Each runs on a copy of the project's scripts and documents. And a
+short sweep draws its picture."""
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+BIN = os.environ.get("PROGRAMS_DIR", str(ROOT / "build/default/bin"))
+
+
+class Mending(unittest.TestCase):
+    def setUp(self):
+        self.tree = pathlib.Path(tempfile.mkdtemp(prefix="scripts-test ü "))
+        self.addCleanup(shutil.rmtree, self.tree)
+        shutil.copytree(ROOT / "scripts", self.tree / "scripts")
+
+    def run_in_tree(self, *command):
+        return subprocess.run(command, cwd=self.tree, capture_output=True, text=True, timeout=120)
+
+    def assertMended(self, document, stale, check):
+        """`stale` in `document` fails `check`; the command it names gives
+        the document back as it was."""
+        fresh = document.read_text()
+        document.write_text(stale)
+        failed = self.run_in_tree(*check)
+        self.assertEqual(1, failed.returncode, failed.stderr)
+        self.assertEqual(1, failed.stderr.count("\n"), failed.stderr)
+        command = failed.stderr.split("run ", 1)[1].strip()
+        mended = self.run_in_tree("/bin/sh", "-c", command)
+        self.assertEqual(0, mended.returncode, f"{command}:\n{mended.stderr}")
+        self.assertEqual(fresh, document.read_text(), command)
+        self.assertEqual(0, self.run_in_tree(*check).returncode)
+
+    def test_table(self):
+        guide = self.tree / "CALCULATORS.md"
+        shutil.copy(ROOT / "CALCULATORS.md", guide)
+        text = guide.read_text()
+        # A reader's note that names the markers stays as it is.
+        guide.write_text(text + "\nA note on <!-- calculators:begin --> and its end.\n")
+        self.assertMended(guide, guide.read_text().replace("| `9168` |", "| `9168` | stale |"),
+                          ["scripts/compare-calculators", "--check", "--program", "tax-lines",
+                           BIN])
+
+    def test_page(self):
+        shutil.copytree(ROOT / "man", self.tree / "man")
+        page = self.tree / "man/hello-loops.1"
+        stale = page.read_text().replace("Hello Loop!\n.Ed", "Hello Loops!\n.Ed")
+        self.assertMended(page, stale,
+                          ["scripts/man-examples", "--check", "--program", "hello-loops", BIN])
+        for other in (ROOT / "man").glob("*.1"):
+            self.assertEqual(other.read_text(), (self.tree / "man" / other.name).read_text())
+
+    @unittest.skipUnless(shutil.which("gnuplot"), "gnuplot is not installed")
+    def test_plot(self):
+        picture = self.tree / "misses ü.svg"
+        done = self.run_in_tree("scripts/compare-calculators", "--sweep", "55900", "56100",
+                                "--plot", picture, BIN)
+        self.assertEqual(0, done.returncode, done.stderr)
+        self.assertIn("tax-lines: answers 201 amounts; its tax is off at 63 of them", done.stdout)
+        self.assertIn("<svg", picture.read_text())
+
+
+if __name__ == "__main__":
+    unittest.main()
