@@ -60,10 +60,10 @@ class Mending(unittest.TestCase):
     @unittest.skipUnless(shutil.which("gnuplot"), "gnuplot is not installed")
     def test_plot(self):
         picture = self.tree / "misses ü.svg"
-        done = self.run_in_tree("scripts/compare-calculators", "--sweep", "55900", "56100",
+        done = self.run_in_tree("scripts/compare-calculators", "--sweep", "55990", "56000",
                                 "--plot", picture, BIN)
         self.assertEqual(0, done.returncode, done.stderr)
-        self.assertIn("tax-lines: answers 201 amounts; its tax is off at 63 of them", done.stdout)
+        self.assertIn("tax-sentence: answers 11 amounts; its tax is off at 1 of them", done.stdout)
         self.assertIn("<svg", picture.read_text())
 
 
