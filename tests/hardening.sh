@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Usage: hardening.sh FORTIFIED PROGRAM_FILE
+# Usage: hardening.sh FORTIFIED RUNTIME_FREE PROGRAM_FILE
 # Checks a program as Debian's hardening=+all would build it: position-
 # independent, relocations read-only after start-up (RELRO) and all bound at
 # start-up (BIND_NOW); printf fortified (__printf_chk) where the build
 # fortifies it (FORTIFIED is yes); a stack protector where a local is written
-# through a pointer or a local array lives. And it does not load the C++
-# runtime, whose loading would be most of what a run of it costs. A static
+# through a pointer or a local array lives. And where RUNTIME_FREE is yes,
+# it does not load the C++ runtime. A static
 # program is checked for what it links in of the C library instead of what
 # it imports. ELF files only. READELF and NM name the tools.
 set -euo pipefail
 fortified=$1
-file=$2
+runtime_free=$2
+file=$3
 program=$(basename "$file")
 readelf=${READELF:?READELF names readelf}
 nm=${NM:?NM names nm}
@@ -33,7 +34,7 @@ esac
 "$readelf" -d "$file" | grep -Eq 'FLAGS_1.*PIE' || fail "not a PIE executable"
 "$readelf" -lW "$file" | grep -q GNU_RELRO || fail "no RELRO segment"
 "$readelf" -d "$file" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "not BIND_NOW"
-if "$readelf" -d "$file" | grep -E 'NEEDED.*lib(std)?c\+\+'; then
+if [ "$runtime_free" = yes ] && "$readelf" -d "$file" | grep -E 'NEEDED.*lib(std)?c\+\+'; then
   fail "loads the C++ runtime"
 fi
 if "$readelf" -lW "$file" | grep -q 'INTERP'; then
@@ -54,6 +55,6 @@ if [ "$fortified" = yes ] && grep -Eqx '(f|s|sn|v)?printf' <<<"$imports"; then
   fail "imports an unfortified printf"
 fi
 if [ $status -eq 0 ]; then
-  echo "$program: hardened, without the C++ runtime"
+  echo "$program: hardened$([ "$runtime_free" = no ] || echo ', without the C++ runtime')"
 fi
 exit $status
