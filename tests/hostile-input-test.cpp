@@ -56,20 +56,6 @@ const std::map<std::string, std::string> taxed_30000 = {
     {"group-prompt", group_prompt::answer("30000")},
 };
 
-// "0x" is the start of a hexadecimal amount that ends too soon. scanf can
-// put back one character, not two, so the GNU library's reads no number, as
-// the C standard says; musl's reads the 0.
-#ifdef __GLIBC__
-const std::map<std::string, std::string> hex_prefix = nothing_read;
-#else
-const std::map<std::string, std::string> hex_prefix = {
-    {"tax-sentence", ""},
-    {"tax-single", tax_single::equal("0.000000")},
-    {"tax-lines", tax_lines::untaxed("0.00")},
-    {"group-prompt", group_prompt::answer("0")},
-};
-#endif
-
 // clang-format off
 const HostileRow hostile_rows[] = {
     HostileRow{"nothing", "", nothing_read},
@@ -78,7 +64,10 @@ const HostileRow hostile_rows[] = {
     HostileRow{"megabyte_of_digits", std::string(1 << 20, '7') + "\n", untaxable("2147483647")},
     HostileRow{"binary_bytes", std::string("\xff\xfe\x01\x80\x00", 5) + "12\n", nothing_read},
     HostileRow{"nul_after_number", std::string("12\0\xff\n", 5), twelve},
-    HostileRow{"hex_prefix_alone", "0x\n", hex_prefix},
+    // The start of a hexadecimal number that ends too soon: scanf can put
+    // back one character, not two, so it reads no number, as the C standard
+    // says.
+    HostileRow{"hex_prefix_alone", "0x\n", nothing_read},
     HostileRow{"exponent_overflow", "1e999\n", untaxable("1")},
     HostileRow{"minus_zero", "-0\n", {{"tax-sentence", ""}, {"tax-single", tax_single::equal("-0.000000")}, {"tax-lines", tax_lines::untaxed("-0.00")}, {"group-prompt", group_prompt::answer("0")}}},
     HostileRow{"hex_float", "0x1p14\n", {{"tax-sentence", tax_sentence::sentence("16384.00", "1485.00", "14899.00")}, {"tax-single", tax_single::taxed("14899.000000", "1485", "16384.000000")}, {"tax-lines", tax_lines::taxed("16384.00", "1485", "14898.05")}, {"group-prompt", group_prompt::answer("1")}}},

@@ -39,10 +39,6 @@ case $renderer_name in
     ;;
 esac
 
-# The tools run subprograms of their own, which they find through PATH;
-# bash finds the tools without it, but does not pass its own default on.
-unset_path=
-env | grep -q '^PATH=' || unset_path=', with PATH unset'
 for page in "$@"; do
   name=$(basename "$page")
   for options in "${renderers[@]}"; do
@@ -58,13 +54,13 @@ for page in "$@"; do
     # A renderer that fails is the tool's failure, named as such, not the
     # page's.
     if [ $ended -gt 128 ]; then
-      fail "$name" "the tool $renderer was ended by signal $((ended - 128))$unset_path: ${said:-it said nothing}"
+      fail "$name" "the tool $renderer was ended by signal $((ended - 128)): ${said:-it said nothing}"
       continue
     elif [ $ended -ne 0 ]; then
-      fail "$name" "the tool $renderer exited with status $ended$unset_path: ${said:-it said nothing}"
+      fail "$name" "the tool $renderer exited with status $ended: ${said:-it said nothing}"
       continue
     elif [ -z "$text" ]; then
-      fail "$name" "the tool $renderer wrote nothing$unset_path: ${said:-it said nothing}"
+      fail "$name" "the tool $renderer wrote nothing: ${said:-it said nothing}"
       continue
     fi
     if [ -n "$said" ]; then

@@ -24,38 +24,51 @@ class Mending(unittest.TestCase):
     def run_in_tree(self, *command):
         return subprocess.run(command, cwd=self.tree, capture_output=True, text=True, timeout=120)
 
-    def assertMended(self, document, stale, check):
-        """`stale` in `document` fails `check`; the command it names gives
-        the document back as it was."""
-        fresh = document.read_text()
-        document.write_text(stale)
+    def mend(self, check):
+        """Runs `check`; where it fails, the one line it says names the
+        command that mends what it found, which is then run as it stands."""
         failed = self.run_in_tree(*check)
+        if failed.returncode == 0:
+            return None
         self.assertEqual(1, failed.returncode, failed.stderr)
         self.assertEqual(1, failed.stderr.count("\n"), failed.stderr)
         command = failed.stderr.split("run ", 1)[1].strip()
         mended = self.run_in_tree("/bin/sh", "-c", command)
         self.assertEqual(0, mended.returncode, f"{command}:\n{mended.stderr}")
-        self.assertEqual(fresh, document.read_text(), command)
-        self.assertEqual(0, self.run_in_tree(*check).returncode)
+        self.assertEqual(0, self.run_in_tree(*check).returncode, command)
+        return command
+
+    def assertMended(self, document, stale, check):
+        """Once the copy says what the programs print, `stale(text)` in
+        `document` fails `check`, and the command it names gives the
+        document back as it was."""
+        self.mend(check)
+        fresh = document.read_text()
+        document.write_text(stale(fresh))
+        self.assertIsNotNone(self.mend(check), "the stale document passes its check")
+        self.assertEqual(fresh, document.read_text())
+        return fresh
 
     def test_table(self):
         guide = self.tree / "CALCULATORS.md"
         shutil.copy(ROOT / "CALCULATORS.md", guide)
         text = guide.read_text()
         # A reader's note that names the markers stays as it is.
-        guide.write_text(text + "\nA note on <!-- calculators:begin --> and its end.\n")
-        self.assertMended(guide, guide.read_text().replace("| `9168` |", "| `9168` | stale |"),
-                          ["scripts/compare-calculators", "--check", "--program", "tax-lines",
-                           BIN])
+        note = "\nA note on <!-- calculators:begin --> and its end.\n"
+        guide.write_text(text + note)
+        fresh = self.assertMended(guide, lambda text: text.replace("| `9168` |", "| `9168` | x |"),
+                                  ["scripts/compare-calculators", "--check", "--program",
+                                   "tax-lines", BIN])
+        self.assertTrue(fresh.endswith(note))
 
     def test_page(self):
         shutil.copytree(ROOT / "man", self.tree / "man")
         page = self.tree / "man/hello-loops.1"
-        stale = page.read_text().replace("Hello Loop!\n.Ed", "Hello Loops!\n.Ed")
-        self.assertMended(page, stale,
+        self.assertMended(page, lambda text: text.replace("Hello Loop!\n.Ed", "Hello Loops!\n.Ed"),
                           ["scripts/man-examples", "--check", "--program", "hello-loops", BIN])
         for other in (ROOT / "man").glob("*.1"):
-            self.assertEqual(other.read_text(), (self.tree / "man" / other.name).read_text())
+            if other.name != page.name:
+                self.assertEqual(other.read_text(), (self.tree / "man" / other.name).read_text())
 
     @unittest.skipUnless(shutil.which("gnuplot"), "gnuplot is not installed")
     def test_plot(self):
