@@ -23,14 +23,14 @@ class ExitStatus(Failure):
     """A program ended with another exit status than expected."""
 
 
-def bin_dir(parser, operand, programs):
+def bin_dir(operand, programs):
     """The folder of the built programs: the operand, or the default. One
-    that lacks a program is a usage error that says how to build it."""
+    that lacks a program is a failure that says how to build it."""
     folder = pathlib.Path(operand).resolve() if operand else DEFAULT_BIN_DIR
     missing = [program for program in programs if not os.access(folder / program, os.X_OK)]
     if missing:
-        parser.error(f"{folder} does not hold the built {', '.join(missing)}; from the "
-                     "project's root, build them with: cmake --workflow --preset programs")
+        raise Failure(f"{folder} does not hold the built {', '.join(missing)}; from the "
+                      "project's root, build them with: cmake --workflow --preset programs")
     return folder
 
 
