@@ -18,23 +18,6 @@ using answers::tax_single::equal;
 const auto& single = answers::tax_single::taxed;
 const auto& lines = answers::tax_lines::taxed;
 
-// A row that every calculator answers: what is typed, each calculator's
-// answer after its prompt, and the input it leaves unread for what runs next
-// on the same input file. A calculator missing from `answers` fails the row.
-struct SharedRow {
-    const char* name;
-    std::string input;
-    std::map<std::string, std::string> answers;
-    std::string unread;
-    const char* file = __builtin_FILE();
-    int line = __builtin_LINE();
-};
-
-void PrintTo(const SharedRow& row, std::ostream* os)
-{
-    print_row(row, os);
-}
-
 // What each calculator answers to 30000 €, however it is typed.
 const std::map<std::string, std::string> taxed_30000 = {
     {"tax-sentence", sentence("30000.00", "5275.00", "24725.00")},
@@ -89,18 +72,6 @@ const std::vector<SharedRow> shared_rows = {
     SharedRow{"overflow", "1e300\n", invalid_or_nothing, "\n"},
 };
 // clang-format on
-
-// The row as the calculator must answer it, where the shared row is written.
-Row row_for(const Program& calculator, const SharedRow& shared)
-{
-    const auto answer = shared.answers.find(calculator.name);
-    if (answer == shared.answers.end()) {
-        ADD_FAILURE_AT(shared.file, shared.line)
-            << "the row " << shared.name << " gives no answer for " << calculator.name;
-        return Row{shared.name, shared.input, "(no answer given)", {}, shared.file, shared.line};
-    }
-    return Row{shared.name, shared.input, answer->second, shared.unread, shared.file, shared.line};
-}
 
 class EveryCalculator : public testing::TestWithParam<std::tuple<Program, SharedRow>> {};
 

@@ -54,6 +54,12 @@ int keep_from_programs(int fd)
 Child::Child(const std::string& program, const Launch& launch)
 {
     static_cast<void>(sigpipe_ignored);
+    // The child can tell only by its exit status (127) that exec failed; the
+    // cause is named here, where it is known: no such file, or not allowed.
+    if (access(program.c_str(), X_OK) != 0) {
+        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(errno);
+        return;
+    }
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     pid_ = fork();
     if (pid_ == 0) {
@@ -426,6 +432,17 @@ testing::AssertionResult same_text(const char* expected_expression,
     return testing::AssertionFailure()
            << actual_expression << " is not " << expected_expression << "\n"
            << difference(expected, actual);
+}
+
+Row row_for(const Program& program, const SharedRow& shared)
+{
+    const auto answer = shared.answers.find(program.name);
+    if (answer == shared.answers.end()) {
+        ADD_FAILURE_AT(shared.file, shared.line)
+            << "the row " << shared.name << " gives no answer for " << program.name;
+        return Row{shared.name, shared.input, "(no answer given)", {}, shared.file, shared.line};
+    }
+    return Row{shared.name, shared.input, answer->second, shared.unread, shared.file, shared.line};
 }
 
 void expect_row(const Program& program, const Row& row, const std::vector<std::string>& environment)

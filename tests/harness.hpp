@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -159,6 +160,22 @@ struct Row {
     int line = __builtin_LINE();
 };
 
+// A row that several programs answer: what is typed, each program's answer
+// after its prompt, and, where given, the input it leaves unread. A program
+// missing from `answers` fails the row.
+struct SharedRow {
+    const char* name;
+    std::string input;
+    std::map<std::string, std::string> answers;
+    std::optional<std::string> unread = std::nullopt;
+    const char* file = __builtin_FILE();
+    int line = __builtin_LINE();
+};
+
+// The row as `program` must answer it, pointing where the shared row is
+// written.
+Row row_for(const Program& program, const SharedRow& shared);
+
 // Text as a terminal shows it, a newline as "↵", other control bytes
 // escaped, UTF-8 as it is.
 std::string shown(std::string_view text);
@@ -181,6 +198,11 @@ template <typename Table> void print_row(const Table& row, std::ostream* os)
 }
 
 inline void PrintTo(const Row& row, std::ostream* os)
+{
+    print_row(row, os);
+}
+
+inline void PrintTo(const SharedRow& row, std::ostream* os)
 {
     print_row(row, os);
 }
