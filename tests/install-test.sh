@@ -3,7 +3,9 @@
 # The README's install and uninstall, from BUILD_DIR into a prefix of the
 # test's own, whose path has a blank and a non-ASCII letter: the fourteen
 # files are written, then removed; a file of the user's beside them stays; a
-# second uninstall says there is nothing left to remove.
+# second uninstall says there is nothing left to remove. A staged install
+# (DESTDIR) is removed from the stage, with the same DESTDIR; without a
+# manifest, the uninstall fails and says that nothing was installed.
 set -eu
 cmake=$1 build=$2
 scratch=$(mktemp -d)
@@ -31,6 +33,29 @@ case $again in
   *)
     echo "a second uninstall did not say that nothing is left to remove:"
     echo "$again"
+    exit 1
+    ;;
+esac
+
+stage="$scratch/stage"
+DESTDIR="$stage" "$cmake" --install "$build" --prefix /usr >/dev/null
+DESTDIR="$stage" "$cmake" --build "$build" --target uninstall >/dev/null
+if [ -n "$(find "$stage" -type f)" ]; then
+  echo "the uninstall with DESTDIR left files in the stage:"
+  find "$stage" -type f
+  exit 1
+fi
+
+rm "$build/install_manifest.txt"
+if none=$("$cmake" --build "$build" --target uninstall 2>&1); then
+  echo "an uninstall without install_manifest.txt succeeded"
+  exit 1
+fi
+case $none in
+  *"Nothing to remove: there is no"*) ;;
+  *)
+    echo "an uninstall without install_manifest.txt did not say so:"
+    echo "$none"
     exit 1
     ;;
 esac

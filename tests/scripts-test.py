@@ -70,6 +70,13 @@ class Mending(unittest.TestCase):
             if other.name != page.name:
                 self.assertEqual(other.read_text(), (self.tree / "man" / other.name).read_text())
 
+    def test_programs_not_built(self):
+        done = self.run_in_tree("scripts/compare-calculators", "--check", self.tree)
+        self.assertEqual(1, done.returncode, done.stderr)
+        self.assertEqual(f"compare-calculators: {self.tree} does not hold the built tax-sentence, "
+                         "tax-single, tax-lines; from the project's root, build them with: "
+                         "cmake --workflow --preset programs\n", done.stderr)
+
     @unittest.skipUnless(shutil.which("gnuplot"), "gnuplot is not installed")
     def test_plot(self):
         picture = self.tree / "misses ü.svg"
