@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
-# Usage: hardening.sh FORTIFIED RUNTIME_FREE PROGRAM_FILE
+# Usage: hardening.sh BUILD_FACTS PROGRAM_FILE
 # Checks a program as Debian's hardening=+all would build it: position-
 # independent, relocations read-only after start-up (RELRO) and all bound at
 # start-up (BIND_NOW); printf fortified (__printf_chk) where the build
-# fortifies it (FORTIFIED is yes); a stack protector where a local is written
-# through a pointer or a local array lives. And where RUNTIME_FREE is yes,
-# it does not load the C++ runtime. A static
-# program is checked for what it links in of the C library instead of what
-# it imports. ELF files only. READELF and NM name the tools.
+# fortifies it; a stack protector where a local is written through a pointer
+# or a local array lives. And where the build optimises without the
+# sanitizers, whose runtime loads it, it does not load the C++ runtime.
+# BUILD_FACTS, built as the programs are, says what the compiler did. A
+# static program is checked for what it links in of the C library instead
+# of what it imports. ELF files only. READELF and NM name the tools.
 set -euo pipefail
-fortified=$1
-runtime_free=$2
-file=$3
+facts=$("$1")
+file=$2
+fact() {
+  awk -v name="$1" '$1 == name { print $2 }' <<<"$facts"
+}
+fortified=$(fact fortified)
+runtime_free=no
+if [ "$(fact optimised)" = yes ] && [ "$(fact address_sanitizer)" = no ]; then
+  runtime_free=yes
+fi
 program=$(basename "$file")
 readelf=${READELF:?READELF names readelf}
 nm=${NM:?NM names nm}

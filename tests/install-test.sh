@@ -5,11 +5,25 @@
 # files are written, then removed; a file of the user's beside them stays; a
 # second uninstall says there is nothing left to remove. A staged install
 # (DESTDIR) is removed from the stage, with the same DESTDIR; without a
-# manifest, the uninstall fails and says that nothing was installed.
+# manifest, the uninstall fails and says that nothing was installed. The
+# build's own install_manifest.txt, the record of an install of the user's,
+# is put back as it was, so that its uninstall still removes what it lists.
 set -eu
 cmake=$1 build=$2
+manifest="$build/install_manifest.txt"
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+if [ -e "$manifest" ]; then
+  cp -p "$manifest" "$scratch/manifest"
+fi
+restore() {
+  if [ -e "$scratch/manifest" ]; then
+    mv "$scratch/manifest" "$manifest"
+  else
+    rm -f "$manifest"
+  fi
+  rm -rf "$scratch"
+}
+trap restore EXIT
 prefix="$scratch/home ü/.local"
 
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
@@ -46,7 +60,7 @@ if [ -n "$(find "$stage" -type f)" ]; then
   exit 1
 fi
 
-rm "$build/install_manifest.txt"
+rm "$manifest"
 if none=$("$cmake" --build "$build" --target uninstall 2>&1); then
   echo "an uninstall without install_manifest.txt succeeded"
   exit 1

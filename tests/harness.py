@@ -1,0 +1,306 @@
+"""What the tests know of the seven programs, and the one function that runs
+a row: a program is started as a shell starts it, with no arguments, and
+every byte it writes is compared. CTest gives PROGRAMS_DIR (the built
+programs) and BUILD_FACTS (a program built as they are, which says how they
+were built and how their C library words each cause)."""
+import dataclasses
+import inspect
+import os
+import pathlib
+import resource
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import answers
+
+# unittest leaves this module's lines out of a failure's traceback: a
+# failing row is shown by its own line, not by the harness's.
+__unittest = True
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+BIN = pathlib.Path(os.environ.get("PROGRAMS_DIR", ROOT / "build/default/bin"))
+BUILD_FACTS = pathlib.Path(os.environ.get("BUILD_FACTS", ROOT / "build/default/tests/build-facts"))
+# Set where the programs are of another CPU, started through an emulator
+# (qemu-user) whose own descriptors and memory count as theirs.
+EMULATOR = os.environ.get("TESTS_EMULATOR")
+# CI makes every check's tool, the German locale among them: there a lack
+# is a failure, not a skip.
+ALL_CHECKS = os.environ.get("ALL_CHECKS") == "ON"
+LINUX = sys.platform.startswith("linux")
+
+# How long a program may take to end once it has all its input. The programs
+# end in milliseconds; one that runs on is ended, and its test fails, well
+# before CTest's own timeout.
+PATIENCE = 10
+
+BUILD_HINT = "build them with: cmake --build --preset default"
+
+
+@dataclasses.dataclass
+class Program:
+    name: str
+    prompt: str = ""  # written before it reads; empty where it reads nothing
+    typed: str = ""  # a typical input
+    reply: str = ""  # every byte written for that input after the prompt
+    reads: bool = False
+    calculator: bool = False
+
+    @property
+    def path(self):
+        return BIN / self.name
+
+
+PROGRAMS = {program.name: program for program in [
+    Program("tax-sentence", answers.tax_sentence.prompt, "30000\n",
+            answers.tax_sentence.sentence("30000.00", "5275.00", "24725.00"), True, True),
+    Program("tax-single", answers.tax_single.prompt, "10000\n",
+            answers.tax_single.taxed("9877.000000", "123", "10000.000000"), True, True),
+    Program("tax-lines", answers.tax_lines.prompt, "10000\n",
+            answers.tax_lines.taxed("10000.00", "123", "9876.74"), True, True),
+    Program("group-prompt", answers.group_prompt.prompt, "7\n",
+            answers.group_prompt.answer("7"), True),
+    # The loop programs read nothing: what they are given does not matter.
+    # count-by-ten's five passes never reach 50.
+    Program("count-by-ten", reply="".join(
+        answers.count_by_ten.line(a, weiter) for a, weiter in
+        [("0", "0"), ("10", "1"), ("20", "2"), ("30", "3"), ("40", "4")])),
+    Program("hello-loops", typed="7\n", reply=10 * answers.hello_loops.greeting),
+    Program("nested-break"),
+]}
+
+
+def _probe():
+    """What BUILD_FACTS prints, a fact a line: its name, a blank, its value."""
+    try:
+        done = subprocess.run([BUILD_FACTS], capture_output=True, text=True, timeout=PATIENCE)
+    except OSError as error:
+        raise AssertionError(f"cannot start {BUILD_FACTS}: {error.strerror}; {BUILD_HINT}")
+    return dict(line.split(" ", 1) for line in done.stdout.splitlines())
+
+
+_facts = {}
+
+
+def fact(name):
+    """A fact of the build: "yes" or "no", or a cause in the programs' own
+    C library's words (fact("ENOSPC"))."""
+    if not _facts:
+        _facts.update(_probe())
+    return _facts[name]
+
+
+def gnu_libc():
+    return fact("gnu_libc") == "yes"
+
+
+@dataclasses.dataclass
+class Row:
+    """What is typed, every byte the program must write after its prompt,
+    and, where given, the input it must leave unread for what runs next on
+    the same input file. `where` is the file and line of the row."""
+    name: str
+    typed: "str | bytes"
+    reply: str
+    unread: "str | bytes | None" = None
+    where: str = ""
+
+
+def _caller():
+    frame = inspect.currentframe().f_back.f_back
+    return f"{os.path.relpath(frame.f_code.co_filename, ROOT)}:{frame.f_lineno}"
+
+
+def row(name, typed, reply, unread=None):
+    """A row of a table, which knows the line it is written on."""
+    return Row(name, typed, reply, unread, _caller())
+
+
+@dataclasses.dataclass
+class Shared:
+    """A row that several programs answer, each in its own words."""
+    name: str
+    typed: "str | bytes"
+    answers: dict
+    unread: "str | bytes | None" = None
+    where: str = ""
+
+    def row_for(self, program):
+        return Row(self.name, self.typed, self.answers[program], self.unread, self.where)
+
+
+def shared(name, typed, answers, unread=None):
+    return Shared(name, typed, answers, unread, _caller())
+
+
+def as_bytes(text):
+    return bytes(text) if isinstance(text, (bytes, bytearray)) else text.encode()
+
+
+@dataclasses.dataclass
+class Run:
+    out: bytes
+    err: bytes
+    status: int  # as subprocess gives it: below 0 for the signal that ended it
+    unread: bytes
+
+
+def run(program, typed="", *, stdin=None, stdout=subprocess.PIPE, env=None, memory=None,
+        close=(), sigpipe_ignored=False):
+    """Runs `program` with `typed` as the whole of its standard input, in a
+    file whose offset it shares, so that what it left unread is known once
+    it has ended; or with `stdin` instead. `close` lists its descriptors to
+    close, `memory` limits its address space, `env` is added to the test's
+    environment. A program that cannot start or does not end fails."""
+    def prepare():
+        for descriptor in close:
+            os.closerange(descriptor, descriptor + 1)
+        if memory:
+            resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
+
+    with tempfile.TemporaryFile() as text:
+        text.write(as_bytes(typed))
+        text.flush()
+        text.seek(0)
+        try:
+            # Python ignores SIGPIPE; a program gets its default back, unless
+            # the test wants a write to a broken pipe to fail instead.
+            done = subprocess.run(
+                [program.path], stdin=text if stdin is None else stdin, stdout=stdout,
+                stderr=subprocess.PIPE, env=dict(os.environ, **(env or {})),
+                preexec_fn=prepare if close or memory else None,
+                restore_signals=not sigpipe_ignored, timeout=PATIENCE)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"{program.name} did not end within {PATIENCE} s: ended by the "
+                                 "test") from None
+        except OSError as error:
+            raise AssertionError(f"cannot start {program.path}: {error.strerror}") from None
+        offset = os.lseek(text.fileno(), 0, os.SEEK_CUR)
+    return Run(done.stdout or b"", done.stderr, done.returncode, as_bytes(typed)[offset:])
+
+
+def feed(descriptor, data):
+    """Writes all of `data` into a pipe to a program, as it reads it; a
+    program that takes none of it for PATIENCE seconds fails."""
+    os.set_blocking(descriptor, False)
+    data = memoryview(as_bytes(data))
+    while data:
+        if not select.select([], [descriptor], [], PATIENCE)[1]:
+            raise AssertionError(f"the program took none of its input for {PATIENCE} s: "
+                                 f"{len(data)} bytes were not taken")
+        data = data[os.write(descriptor, data):]
+
+
+def ending(status):
+    if status >= 0:
+        return f"exit status {status}"
+    return f"signal {-status} ({signal.strsignal(-status)})"
+
+
+def shown(data):
+    """Bytes as a terminal shows them: UTF-8 as it is, a newline as "↵",
+    other control bytes and bytes that are no UTF-8 escaped."""
+    text = as_bytes(data).decode(errors="backslashreplace")
+    escaped = {"\n": "↵", "\t": "\\t", "\r": "\\r"}
+    return "".join(escaped.get(c, f"\\x{ord(c):02x}" if ord(c) < 0x20 or c == "\x7f" else c)
+                   for c in text)
+
+
+def typed_shown(data):
+    """What was typed, as shown, in quotes; a long input is cut in its middle
+    to its first and last few bytes and its length."""
+    data = as_bytes(data)
+    if len(data) <= 60:
+        return f'"{shown(data)}"'
+    return f'"{shown(data[:16])}…{shown(data[-16:])}" ({len(data)} bytes)'
+
+
+def listing(data):
+    lines = as_bytes(data).splitlines(keepends=True)
+    return "".join(f"    «{shown(line)}»\n" for line in lines) or "    nothing\n"
+
+
+def difference(expected, actual):
+    """Expected and actual, each once, a line at a time as shown, each line
+    that differs from the other side's marked with ">"."""
+    wanted = as_bytes(expected).splitlines(keepends=True)
+    got = as_bytes(actual).splitlines(keepends=True)
+    text = ""
+    for label, mine, theirs in (("expected", wanted, got), ("actual", got, wanted)):
+        text += f"{label}:{' nothing' if not mine else ''}\n"
+        for i, line in enumerate(mine):
+            same = i < len(theirs) and theirs[i] == line
+            text += f"{'    ' if same else '  > '}«{shown(line)}»\n"
+    return text
+
+
+class ProgramTest(unittest.TestCase):
+    """The tests of one program, `program`, named for it (tax_lines for
+    tax-lines), so that `-k tax_lines` selects them."""
+    program = None
+
+    @classmethod
+    def setUpClass(cls):
+        path = PROGRAMS[cls.program].path
+        if not os.access(path, os.X_OK):
+            raise AssertionError(f"cannot start {path}: "
+                                 f"{'not allowed' if path.exists() else 'no such file'}; "
+                                 f"{BUILD_HINT}")
+
+    def setUp(self):
+        self.maxDiff = None
+
+    @property
+    def me(self):
+        return PROGRAMS[self.program]
+
+    def check_rows(self, rows, env=None):
+        for each in rows:
+            if isinstance(each, Shared):
+                each = each.row_for(self.program)
+            with self.subTest(row=each.name):
+                self.check_row(each, env)
+
+    def check_row(self, row, env=None):
+        """The row's input gives exactly the program's prompt and the row's
+        reply, exit status 0, nothing on standard error (where a sanitizer
+        would report) and the row's unread input. A failure names the row,
+        the line where it is written and what was typed."""
+        program = self.me
+        done = run(program, row.typed, env=env)
+        prompt = program.prompt.encode()
+        problems = []
+        # A changed prompt changes every row, and is named as such; below an
+        # unchanged prompt only the answer is shown.
+        if not done.out.startswith(prompt):
+            problems.append("the prompt differs\n"
+                            + difference(prompt + row.reply.encode(), done.out))
+        elif done.out[len(prompt):] != row.reply.encode():
+            problems.append("the answer after the prompt differs\n"
+                            + difference(row.reply, done.out[len(prompt):]))
+        if done.status != 0:
+            problems.append(f"it ended with {ending(done.status)}, not exit status 0")
+        if done.err:
+            problems.append("it wrote to standard error:\n" + listing(done.err))
+        if row.unread is not None and gnu_libc() and done.unread != as_bytes(row.unread):
+            problems.append("the input is not left where scanf leaves it: unread "
+                            f"{typed_shown(done.unread)}, not {typed_shown(row.unread)}")
+        self.report(row, problems)
+        if row.unread is not None and not gnu_libc():
+            self.skipTest("only the GNU C library leaves a shared input file's offset, at exit, "
+                          "just after what was read: the unread input is not checked")
+
+    def report(self, row, problems, how=""):
+        """Fails where there are problems, each on its own line with the
+        row's line, its name, `how` it ran and what was typed."""
+        if problems:
+            which = (f"{row.where}: {self.program} row {row.name}{how}, "
+                     f"typed {typed_shown(row.typed)}: ")
+            self.fail("\n".join(which + problem for problem in problems))
+
+    def assertSameText(self, expected, actual, what):
+        if as_bytes(expected) != as_bytes(actual):
+            self.fail(f"{self.program}: {what} differs\n{difference(expected, actual)}")
