@@ -149,9 +149,9 @@ class OutOfMemory:
     def least_memory_to_answer(self, typed):
         """The least address space, to a granule, in which the program
         answers `typed` as it does without a limit."""
-        granule = 16 << 10
+        granule = 64 << 10
         answer = run(self.me, typed).out
-        enough, too_little = 256 << 20, 0
+        enough, too_little = 64 << 20, 0
         self.assertSameText(answer, run(self.me, typed, memory=enough).out,
                             f"the answer in {enough} bytes")
         while enough - too_little > granule:
@@ -171,7 +171,7 @@ class OutOfMemory:
     def test_out_of_memory_in_the_middle_of_a_numeral(self):
         self.skip_where_no_limit_holds()
         limit = 16 << 20
-        numeral = 2 * limit * "0" + "30000"
+        numeral = 2 * limit * b"0" + b"30000"
         done = run(self.me, numeral, memory=limit)
         self.expect_answer_or_read_error(numeral, done)
         if gnu_libc():
@@ -186,7 +186,7 @@ class OutOfMemory:
     def test_out_of_memory_after_the_last_digit(self):
         self.skip_where_no_limit_holds()
         length = 1 << 20
-        numeral = (length - 5) * "0" + "30000"
+        numeral = (length - 5) * b"0" + b"30000"
         to_start = self.least_memory_to_answer("30000")
         to_answer = self.least_memory_to_answer(numeral)
         # A library that needs no memory for the numeral has no such limit.
