@@ -39,18 +39,20 @@ case $renderer_name in
     ;;
 esac
 
+# Each render is checked with the shell's own tests, not a grep apiece,
+# which took most of the time of this check.
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
 for page in "$@"; do
-  name=$(basename "$page")
+  name=${page##*/}
   for options in "${renderers[@]}"; do
-    renderer="$(basename "$tool") $options"
-    errors=$(mktemp)
+    renderer="${tool##*/} $options"
     ended=0
     # shellcheck disable=SC2086 # the options are words of their own
     text=$(MANWIDTH=80 "$tool" $options "$page" 2>"$errors") || ended=$?
     # Bold and underline are overstrikes: drop each character before a backspace.
     text=${text//?$'\b'/}
-    said=$(cat "$errors")
-    rm -f "$errors"
+    said=$(<"$errors")
     # A renderer that fails is the tool's failure, named as such, not the
     # page's.
     if [ $ended -gt 128 ]; then
@@ -66,15 +68,21 @@ for page in "$@"; do
     if [ -n "$said" ]; then
       fail "$name" "$renderer warns: $said"
     fi
-    header=$(grep -m1 . <<<"$text" || true)
-    footer=$(grep . <<<"$text" | tail -n 1 || true)
-    if grep -q BSD <<<"$header"; then
+    # The first and the last line that is not empty.
+    header=
+    footer=
+    while IFS= read -r line; do
+      if [ -n "$line" ]; then
+        header=${header:-$line}
+        footer=$line
+      fi
+    done <<<"$text"
+    if [[ $header == *BSD* ]]; then
       fail "$name" "$renderer header: $header"
     fi
-    if grep -q BSD <<<"$footer"; then
+    if [[ $footer == *BSD* || $footer != *"Einkommensteuer $version"* ]]; then
       fail "$name" "$renderer footer: $footer"
     fi
-    grep -qF "Einkommensteuer $version" <<<"$footer" || fail "$name" "$renderer footer: $footer"
   done
 done
 if [ $status -ne 0 ]; then
