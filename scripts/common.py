@@ -1,5 +1,6 @@
 """What the two scripts share: where the project and the built programs are,
 how a program is run, how a document is written, and how a script ends."""
+import difflib
 import os
 import pathlib
 import shlex
@@ -42,6 +43,26 @@ def mending(script, folder, *given):
     except ValueError:
         shown = str(folder)
     return " ".join(shlex.quote(word) for word in (f"scripts/{script}", "--update", *given, shown))
+
+
+def settle(document, committed, fresh, command, update):
+    """Writes `fresh`, the document's text as the programs make it now, over
+    `document` where --update is given; otherwise, where it differs from
+    `committed`, prints the difference as a unified diff and fails, naming
+    `command`, the one that writes it."""
+    if fresh == committed:
+        return
+    if update:
+        write_whole(document, fresh)
+        return
+    name = str(pathlib.Path(document).relative_to(ROOT))
+    sys.stdout.writelines(difflib.unified_diff(
+        committed.splitlines(keepends=True), fresh.splitlines(keepends=True),
+        f"{name} (committed)", f"{name} (what the programs print now)"))
+    sys.stdout.flush()
+    raise Failure(f"{name} differs from what the programs print (above, - committed, + now). "
+                  "Where a + line is wrong, mend the program, not the document; where it is "
+                  f"right, write it: from the project's root, run {command}")
 
 
 def run(program, typed=None, stdin=subprocess.DEVNULL, status=0):

@@ -20,6 +20,7 @@ QUOTES = (
     ("man/tax-single.1", r"For every whole-euro amount from 0 to 200000 euros the tax is the law's",
      ("tax-single", "off")),
     ("CALCULATORS.md", r"drop the tax a whole euro at (\d+) amounts", ("tax-lines", "zone 2")),
+    ("CALCULATORS.md", r"drops the tax at (\d+) of its 41706", ("tax-lines", "zone 3")),
 )
 REPORT_RANGE = "Whole-euro amounts from 0 to 200000 €"
 
