@@ -129,6 +129,8 @@ class Shared:
     where: str = ""
 
     def row_for(self, program):
+        if program not in self.answers:
+            raise AssertionError(f"{self.where}: the row {self.name} gives no answer for {program}")
         return Row(self.name, self.typed, self.answers[program], self.unread, self.where)
 
 
@@ -249,9 +251,6 @@ class ProgramTest(unittest.TestCase):
             raise AssertionError(f"cannot start {path}: "
                                  f"{'not allowed' if path.exists() else 'no such file'}; "
                                  f"{BUILD_HINT}")
-
-    def setUp(self):
-        self.maxDiff = None
 
     @property
     def me(self):
