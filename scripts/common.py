@@ -85,6 +85,19 @@ def run(program, typed=None, stdin=subprocess.DEVNULL, status=0):
     return done.stdout.decode(errors="replace")
 
 
+def prompt_of(program):
+    """The program's prompt, or None where it reads nothing. A program that
+    reads writes its prompt alone where its input cannot be read, and exits
+    1; one that reads nothing does not notice."""
+    unreadable = os.open("/", os.O_RDONLY)
+    try:
+        return run(program, stdin=unreadable, status=1)
+    except ExitStatus:
+        return None
+    finally:
+        os.close(unreadable)
+
+
 def write_whole(path, text):
     """Writes `text` to `path` whole or not at all: into a new file beside
     it, which then takes its name, so that a full disk leaves it as it was."""

@@ -37,7 +37,7 @@ LINUX = sys.platform.startswith("linux")
 # before CTest's own timeout.
 PATIENCE = 10
 
-BUILD_HINT = "build them with: cmake --build --preset default"
+BUILD_HINT = "from the project's root, build them with: cmake --workflow --preset default"
 
 
 @dataclasses.dataclass
@@ -46,8 +46,6 @@ class Program:
     prompt: str = ""  # written before it reads; empty where it reads nothing
     typed: str = ""  # a typical input
     reply: str = ""  # every byte written for that input after the prompt
-    reads: bool = False
-    calculator: bool = False
 
     @property
     def path(self):
@@ -56,13 +54,13 @@ class Program:
 
 PROGRAMS = {program.name: program for program in [
     Program("tax-sentence", answers.tax_sentence.prompt, "30000\n",
-            answers.tax_sentence.sentence("30000.00", "5275.00", "24725.00"), True, True),
+            answers.tax_sentence.sentence("30000.00", "5275.00", "24725.00")),
     Program("tax-single", answers.tax_single.prompt, "10000\n",
-            answers.tax_single.taxed("9877.000000", "123", "10000.000000"), True, True),
+            answers.tax_single.taxed("9877.000000", "123", "10000.000000")),
     Program("tax-lines", answers.tax_lines.prompt, "10000\n",
-            answers.tax_lines.taxed("10000.00", "123", "9876.74"), True, True),
+            answers.tax_lines.taxed("10000.00", "123", "9876.74")),
     Program("group-prompt", answers.group_prompt.prompt, "7\n",
-            answers.group_prompt.answer("7"), True),
+            answers.group_prompt.answer("7")),
     # The loop programs read nothing: what they are given does not matter.
     # count-by-ten's five passes never reach 50.
     Program("count-by-ten", reply="".join(
