@@ -1,17 +1,17 @@
-"""What the two scripts share: where the project and the built programs are,
-how a program is run, how a document is written, and how a script ends."""
-import difflib
+"""What the scripts share: where the project and the built programs are, how
+a program is run, how a file is written, and how a script ends."""
 import os
 import pathlib
-import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-# Where the README's first command puts the programs.
-DEFAULT_BIN_DIR = ROOT / "build/programs/bin"
+# Where the README's test command builds the programs, which the tests run:
+# the scripts run the same ones by default, never older ones elsewhere.
+DEFAULT_BIN_DIR = ROOT / "build/default/bin"
+BUILD_COMMAND = "cmake --workflow --preset default"
 # The programs end in milliseconds; one that runs on is ended, and named.
 PATIENCE = 10
 
@@ -31,38 +31,8 @@ def bin_dir(operand, programs):
     missing = [program for program in programs if not os.access(folder / program, os.X_OK)]
     if missing:
         raise Failure(f"{folder} does not hold the built {', '.join(missing)}; from the "
-                      "project's root, build them with: cmake --workflow --preset programs")
+                      f"project's root, build them with: {BUILD_COMMAND}")
     return folder
-
-
-def mending(script, folder, *given):
-    """The command, typed from the project's root, that runs `script` with
-    --update on the programs in `folder`, the build whose check failed."""
-    try:
-        shown = str(pathlib.Path(folder).relative_to(ROOT))
-    except ValueError:
-        shown = str(folder)
-    return " ".join(shlex.quote(word) for word in (f"scripts/{script}", "--update", *given, shown))
-
-
-def settle(document, committed, fresh, command, update):
-    """Writes `fresh`, the document's text as the programs make it now, over
-    `document` where --update is given; otherwise, where it differs from
-    `committed`, prints the difference as a unified diff and fails, naming
-    `command`, the one that writes it."""
-    if fresh == committed:
-        return
-    if update:
-        write_whole(document, fresh)
-        return
-    name = str(pathlib.Path(document).relative_to(ROOT))
-    sys.stdout.writelines(difflib.unified_diff(
-        committed.splitlines(keepends=True), fresh.splitlines(keepends=True),
-        f"{name} (committed)", f"{name} (what the programs print now)"))
-    sys.stdout.flush()
-    raise Failure(f"{name} differs from what the programs print (above, - committed, + now). "
-                  "Where a + line is wrong, mend the program, not the document; where it is "
-                  f"right, write it: from the project's root, run {command}")
 
 
 def run(program, typed=None, stdin=subprocess.DEVNULL, status=0):

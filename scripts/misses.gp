@@ -3,7 +3,7 @@
 # misses there, coloured by how many euros it is off at most. The panels
 # share the amount axis, so that misses at the same amounts stay visible.
 #
-# compare-calculators --plot sets, with -e: data (three blocks of rows
+# scripts/sweep --plot sets, with -e: data (three blocks of rows
 # "middle of band, amounts missed, most euros off", two blank lines apart),
 # output, name (the file's name, which the SVG takes as its own title and a
 # browser shows on its tab), title, first, last, width (euros a band),

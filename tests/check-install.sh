@@ -1,15 +1,17 @@
 #!/bin/sh
-# Usage: install-test.sh CMAKE BUILD_DIR
-# The README's install and uninstall, from BUILD_DIR into a prefix of the
-# test's own, whose path has a blank and a non-ASCII letter: the fourteen
-# files are written, then removed; a file of the user's beside them stays; a
-# second uninstall says there is nothing left to remove. A staged install
-# (DESTDIR) is removed from the stage, with the same DESTDIR; without a
-# manifest, the uninstall fails and says that nothing was installed. The
-# build's own install_manifest.txt, the record of an install of the user's,
-# is put back as it was, so that its uninstall still removes what it lists.
+# Usage: check-install.sh CMAKE BUILD_DIR
+# The README's install and uninstall, as it writes them, from BUILD_DIR
+# into a home of the test's own, whose path has a blank and a non-ASCII
+# letter: the fourteen files are written, then removed; a file of the
+# user's beside them stays; a second uninstall says there is nothing left to
+# remove. A staged install (DESTDIR) is removed from the stage, with the same
+# DESTDIR; without a manifest, the uninstall fails and says that nothing was
+# installed. The build's own install_manifest.txt, the record of an install
+# of the user's, is put back as it was, so that its uninstall still removes
+# what it lists. CI's user stage runs it as an ordinary user.
 set -eu
-cmake=$1 build=$2
+cmake=$1 build=$(cd "$2" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
 manifest="$build/install_manifest.txt"
 scratch=$(mktemp -d)
 if [ -e "$manifest" ]; then
@@ -24,9 +26,19 @@ restore() {
   rm -rf "$scratch"
 }
 trap restore EXIT
-prefix="$scratch/home ü/.local"
+install=$("$root/scripts/docs" --command install)
+uninstall=$("$root/scripts/docs" --command uninstall)
+# The README's lines name the build its first command makes, from the
+# clone's root, and the home's ~/.local: here both stand for this test's.
+home="$scratch/home ü"
+mkdir -p "$scratch/clone/build" "$home"
+ln -s "$build" "$scratch/clone/build/programs"
+readme() {
+  (cd "$scratch/clone" && HOME=$home PATH="$(dirname "$cmake"):$PATH" sh -euc "$1")
+}
+prefix="$home/.local"
 
-"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+readme "$install" >/dev/null
 written=$(find "$prefix" -type f | wc -l)
 if [ "$written" -ne 14 ]; then
   echo "the install wrote $written files, not the 7 programs and their 7 pages:"
@@ -34,14 +46,14 @@ if [ "$written" -ne 14 ]; then
   exit 1
 fi
 echo mine >"$prefix/bin/mine"
-"$cmake" --build "$build" --target uninstall
+readme "$uninstall"
 left=$(find "$prefix" -type f)
 if [ "$left" != "$prefix/bin/mine" ]; then
   echo "after the uninstall, these files are left, where only bin/mine should be:"
   echo "$left"
   exit 1
 fi
-again=$("$cmake" --build "$build" --target uninstall)
+again=$(readme "$uninstall")
 case $again in
   *"Nothing left to remove"*) ;;
   *)

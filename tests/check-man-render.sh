@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: man-render.sh VERSION RENDERER TOOL PAGE...
+# Usage: check-man-render.sh VERSION RENDERER TOOL PAGE...
 # Renders each page as man shows it, with RENDERER: groff as man-db runs it
 # (nroff -mandoc, which loads the page macros only at .Dd) and as -mdoc
 # (which loads them first), man-db's man itself, or mandoc (macOS's and the
@@ -34,7 +34,7 @@ case $renderer_name in
   man-db) renderers=("-l") ;;
   mandoc) renderers=("-T utf8 -W warning") ;;
   *)
-    echo "man-render.sh: no renderer $renderer_name: groff, man-db or mandoc" >&2
+    echo "check-man-render.sh: no renderer $renderer_name: groff, man-db or mandoc" >&2
     exit 2
     ;;
 esac

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: hardening.sh BUILD_FACTS PROGRAM_FILE
+# Usage: check-hardening.sh BUILD_FACTS PROGRAM_FILE
 # Checks a program as Debian's hardening=+all would build it: position-
 # independent, relocations read-only after start-up (RELRO) and all bound at
 # start-up (BIND_NOW); printf fortified (__printf_chk) where the build
