@@ -2,7 +2,6 @@
 import fcntl
 import os
 import pathlib
-import subprocess
 import tempfile
 import termios
 import time
@@ -94,7 +93,7 @@ class group_prompt(ProgramTest):
                      "counts in the peak")
     def test_long_numeral_in_bounded_memory(self):
         keyboard, typing = os.pipe()
-        with tempfile.TemporaryFile() as out, subprocess.Popen(
+        with tempfile.TemporaryFile() as out, harness.start(
                 [self.me.path], stdin=keyboard, stdout=out) as child:
             os.close(keyboard)
             harness.feed(typing, (64 << 20) * b"0")

@@ -3,6 +3,8 @@ a row: a program is started as a shell starts it, with no arguments, and
 every byte it writes is compared. CTest gives PROGRAMS_DIR (the built
 programs) and BUILD_FACTS (a program built as they are, which says how they
 were built and how their C library words each cause)."""
+import atexit
+import ctypes
 import dataclasses
 import inspect
 import os
@@ -38,6 +40,47 @@ LINUX = sys.platform.startswith("linux")
 PATIENCE = 10
 
 BUILD_HINT = "from the project's root, build them with: cmake --workflow --preset default"
+
+# No program a test starts outlives the test run, however the run ends:
+# Ctrl-C, SIGTERM, CTest's timeout or the test's own. SIGTERM is made an
+# exception, as Ctrl-C is, so that `run` ends its program on the way out;
+# CTest's timeout kills the runner and each of its descendants. A program
+# started in a session of its own, for a terminal of its own, gets neither
+# signal, and a killed runner runs no cleanup, so `start` asks Linux to
+# kill such a program once its runner is gone, whatever ended it
+# (PR_SET_PDEATHSIG); elsewhere each one still running is killed at exit.
+# Only `start` pays for the step in the child, which makes each start
+# slower.
+signal.signal(signal.SIGTERM, signal.default_int_handler)
+_PR_SET_PDEATHSIG = 1
+_started = set()
+if LINUX:
+    _prctl = ctypes.CDLL(None, use_errno=True).prctl
+else:
+    @atexit.register
+    def _end_the_rest():
+        for child in _started:
+            if child.poll() is None:
+                child.kill()
+
+
+def _die_with_the_tests(runner):
+    """Runs in the child before it starts the program (Linux)."""
+    _prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+    # The runner may have ended before the signal was asked for.
+    if os.getppid() != runner:
+        os._exit(1)
+
+
+def start(command, **options):
+    """subprocess.Popen, for a program that must not outlive the tests run
+    even where it gets none of their signals."""
+    runner = os.getpid()
+    child = subprocess.Popen(command, **options, preexec_fn=(
+        (lambda: _die_with_the_tests(runner)) if LINUX else None))
+    if not LINUX:
+        _started.add(child)
+    return child
 
 
 @dataclasses.dataclass
@@ -93,6 +136,22 @@ def fact(name):
 
 def gnu_libc():
     return fact("gnu_libc") == "yes"
+
+
+_said_unchecked = False
+
+
+def unread_checked():
+    """Whether a row's unread input can be checked: only the GNU C library
+    leaves a shared input file's offset, at exit, just after what was read.
+    Where it cannot, the rows pass on what they compare, and the run says
+    so once."""
+    global _said_unchecked
+    if not gnu_libc() and not _said_unchecked:
+        _said_unchecked = True
+        print("harness: not checked in this run: the input each row leaves unread, which only "
+              "the GNU C library shows", file=sys.stderr, flush=True)
+    return gnu_libc()
 
 
 @dataclasses.dataclass
@@ -168,18 +227,24 @@ def run(program, typed="", *, stdin=None, stdout=subprocess.PIPE, env=None, memo
         try:
             # Python ignores SIGPIPE; a program gets its default back, unless
             # the test wants a write to a broken pipe to fail instead.
-            done = subprocess.run(
+            child = subprocess.Popen(
                 [program.path], stdin=text if stdin is None else stdin, stdout=stdout,
                 stderr=subprocess.PIPE, env=dict(os.environ, **(env or {})),
                 preexec_fn=prepare if close or memory else None,
-                restore_signals=not sigpipe_ignored, timeout=PATIENCE)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f"{program.name} did not end within {PATIENCE} s: ended by the "
-                                 "test") from None
+                restore_signals=not sigpipe_ignored)
         except OSError as error:
             raise AssertionError(f"cannot start {program.path}: {error.strerror}") from None
+        with child:
+            try:
+                out, err = child.communicate(timeout=PATIENCE)
+            except subprocess.TimeoutExpired:
+                raise AssertionError(f"{program.name} did not end within {PATIENCE} s: ended by "
+                                     "the test") from None
+            finally:
+                if child.poll() is None:
+                    child.kill()
         offset = os.lseek(text.fileno(), 0, os.SEEK_CUR)
-    return Run(done.stdout or b"", done.stderr, done.returncode, as_bytes(typed)[offset:])
+    return Run(out or b"", err, child.returncode, as_bytes(typed)[offset:])
 
 
 def feed(descriptor, data):
@@ -282,13 +347,10 @@ class ProgramTest(unittest.TestCase):
             problems.append(f"it ended with {ending(done.status)}, not exit status 0")
         if done.err:
             problems.append("it wrote to standard error:\n" + listing(done.err))
-        if row.unread is not None and gnu_libc() and done.unread != as_bytes(row.unread):
+        if row.unread is not None and unread_checked() and done.unread != as_bytes(row.unread):
             problems.append("the input is not left where scanf leaves it: unread "
                             f"{typed_shown(done.unread)}, not {typed_shown(row.unread)}")
         self.report(row, problems)
-        if row.unread is not None and not gnu_libc():
-            self.skipTest("only the GNU C library leaves a shared input file's offset, at exit, "
-                          "just after what was read: the unread input is not checked")
 
     def report(self, row, problems, how=""):
         """Fails where there are problems, each on its own line with the

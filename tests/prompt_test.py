@@ -55,7 +55,7 @@ class Session:
         keyboard, self.keyboard = os.pipe()
         # Where the screen is a pipe whose reader leaves, the program's write
         # must fail rather than end it.
-        self.child = subprocess.Popen(
+        self.child = harness.start(
             [program.path], stdin=keyboard, stdout=theirs,
             stderr=theirs if errors is None else errors, start_new_session=True,
             restore_signals=not (kind == "pipe" and errors is not None))

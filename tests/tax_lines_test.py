@@ -9,7 +9,7 @@ taxed = answers.tax_lines.taxed
 untaxed = answers.tax_lines.untaxed
 
 # Below 9168 the tax is the fixed text 0; negative amounts, which get it
-# too, are rows of every calculator (calculators-test.cpp).
+# too, are rows of every calculator (calculators_test.py).
 BELOW_ZONE2 = [
     row("zone1_5000", "5000\n", untaxed("5000.00")),
     row("just_below_9168", "9167.99\n", untaxed("9167.99")),

@@ -71,7 +71,7 @@ BETWEEN_ZONES = [
 
 # Any negative amount gets the invalid-entry line and no sentence, down to
 # the smallest; -1, -inf, nan, infinity and a tax beyond 32 bits are rows of
-# every calculator (calculators-test.cpp).
+# every calculator (calculators_test.py).
 INVALID = [
     row("minus_one_cent", "-0.01\n", invalid),
 ]

@@ -9,7 +9,7 @@ equal = answers.tax_single.equal
 taxed = answers.tax_single.taxed
 
 # Zone 1 and everything below it say that gross and net are equal; negative
-# amounts are rows of every calculator (calculators-test.cpp).
+# amounts are rows of every calculator (calculators_test.py).
 EQUAL_AMOUNTS = [
     row("zone1_5000", "5000\n", equal("5000.000000")),
     row("zone1_upper_9168", "9168\n", equal("9168.000000")),
