@@ -114,7 +114,7 @@ class Scripts(unittest.TestCase):
                 done = self.run_in_tree("scripts/docs", "--check", "--program", program)
                 self.assertEqual(status, done.returncode, done.stdout + done.stderr)
         done = self.run_in_tree("scripts/docs", "--check", "--program", "tax-lines")
-        self.assertIn("+| `30000` | 0              | 0            | 7           | 5275 |",
+        self.assertIn("+| `30000` | 0            | 0          | 7         | 5275 |",
                       done.stdout)
         self.assertIn("First run the whole suite", done.stderr)
         self.assertTrue(done.stderr.rstrip().endswith(
