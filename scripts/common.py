@@ -1,5 +1,6 @@
 """What the scripts share: where the project and the built programs are, how
 a program is run, how a file is written, and how a script ends."""
+import functools
 import os
 import pathlib
 import shutil
@@ -55,6 +56,7 @@ def run(program, typed=None, stdin=subprocess.DEVNULL, status=0):
     return done.stdout.decode(errors="replace")
 
 
+@functools.cache
 def prompt_of(program):
     """The program's prompt, or None where it reads nothing. A program that
     reads writes its prompt alone where its input cannot be read, and exits

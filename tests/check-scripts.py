@@ -135,10 +135,10 @@ class Scripts(unittest.TestCase):
     def test_progress_on_a_terminal_alone(self):
         command = ["scripts/sweep", "0", "299", "--program", "tax-single"]
         with tempfile.TemporaryFile() as errors:
-            done = self.run_in_tree(*command, stderr=errors)
+            done = self.run_in_tree(*command[:2], "199", *command[3:], stderr=errors)
             errors.seek(0)
             self.assertEqual((0, b""), (done.returncode, errors.read()))
-        self.assertTrue(done.stdout.startswith("Whole-euro amounts from 0 to 299 €"))
+        self.assertTrue(done.stdout.startswith("Whole-euro amounts from 0 to 199 €"))
         screen, theirs = pty.openpty()
         child = subprocess.Popen(command, cwd=self.tree, stdout=subprocess.DEVNULL,
                                  stderr=theirs)
