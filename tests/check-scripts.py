@@ -57,7 +57,7 @@ PLANTED = [
     ("no block", GOOD.replace(GOOD[GOOD.index("```text"):GOOD.index("<!-- end")], ""),
      "docs: README.md:3: no block follows this marker"),
     ("block edited by hand", GOOD.replace("Hello Loop!", "Hello Loops!"),
-     "docs: 1 block (README.md:3) differ"),
+     "docs: 1 block (README.md:3) differs"),
 ]
 
 
