@@ -39,9 +39,11 @@ readme() {
 prefix="$home/.local"
 
 readme "$install" >/dev/null
+mkdir -p "$prefix"
 written=$(find "$prefix" -type f | wc -l)
 if [ "$written" -ne 14 ]; then
-  echo "the install wrote $written files, not the 7 programs and their 7 pages:"
+  echo "the README's install (<!-- command: install -->: $install) wrote $written files" \
+    "under ~/.local, not the 7 programs and their 7 pages:"
   find "$prefix" -type f
   exit 1
 fi
@@ -49,7 +51,8 @@ echo mine >"$prefix/bin/mine"
 readme "$uninstall"
 left=$(find "$prefix" -type f)
 if [ "$left" != "$prefix/bin/mine" ]; then
-  echo "after the uninstall, these files are left, where only bin/mine should be:"
+  echo "after the README's uninstall (<!-- command: uninstall -->: $uninstall), these" \
+    "files are left, where only bin/mine should be:"
   echo "$left"
   exit 1
 fi
