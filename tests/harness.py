@@ -43,7 +43,8 @@ BUILD_HINT = "from the project's root, build them with: cmake --workflow --prese
 
 # No program a test starts outlives the test run, however the run ends:
 # Ctrl-C, SIGTERM, CTest's timeout or the test's own. SIGTERM is made an
-# exception, as Ctrl-C is, so that `run` ends its program on the way out;
+# exception, as Ctrl-C is, so that subprocess.run, in `run`, kills its
+# program on the way out;
 # CTest's timeout kills the runner and each of its descendants. A program
 # started in a session of its own, for a terminal of its own, gets neither
 # signal, and a killed runner runs no cleanup, so `start` asks Linux to
@@ -227,24 +228,18 @@ def run(program, typed="", *, stdin=None, stdout=subprocess.PIPE, env=None, memo
         try:
             # Python ignores SIGPIPE; a program gets its default back, unless
             # the test wants a write to a broken pipe to fail instead.
-            child = subprocess.Popen(
+            done = subprocess.run(
                 [program.path], stdin=text if stdin is None else stdin, stdout=stdout,
                 stderr=subprocess.PIPE, env=dict(os.environ, **(env or {})),
                 preexec_fn=prepare if close or memory else None,
-                restore_signals=not sigpipe_ignored)
+                restore_signals=not sigpipe_ignored, timeout=PATIENCE)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"{program.name} did not end within {PATIENCE} s: ended by the "
+                                 "test") from None
         except OSError as error:
             raise AssertionError(f"cannot start {program.path}: {error.strerror}") from None
-        with child:
-            try:
-                out, err = child.communicate(timeout=PATIENCE)
-            except subprocess.TimeoutExpired:
-                raise AssertionError(f"{program.name} did not end within {PATIENCE} s: ended by "
-                                     "the test") from None
-            finally:
-                if child.poll() is None:
-                    child.kill()
         offset = os.lseek(text.fileno(), 0, os.SEEK_CUR)
-    return Run(out or b"", err, child.returncode, as_bytes(typed)[offset:])
+    return Run(done.stdout or b"", done.stderr, done.returncode, as_bytes(typed)[offset:])
 
 
 def feed(descriptor, data):
