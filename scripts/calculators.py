@@ -21,7 +21,7 @@ LIMITS = (9168, 14254, 55960, 265326)
 # goes in chunks of this many amounts, and a terminal sees its progress
 # after each.
 WORKERS = 2
-CHUNK = 100
+CHUNK = 25
 # A sweep of more amounts than this says how long it will take, once it has
 # timed its first TIMED; a document's check does not run it unless asked.
 SHORT_SWEEP = 5000
@@ -280,14 +280,3 @@ def sample_report(folder, programs=PROGRAMS):
         return (f"A sample of {count} whole-euro amounts from 0 to {SAMPLE_TOP} €, up to "
                 f"{SAMPLED} in each power of ten, each calculator's tax against the exact tax:")
     return report(title, sample(), folder, programs, decades=True)[0]
-
-
-def report_parts(lines):
-    """A report's first line, and each calculator's lines by its name."""
-    parts = {}
-    name = None
-    for line in lines[1:]:
-        if not line.startswith(" "):
-            name = line.split(":")[0]
-        parts.setdefault(name, []).append(line)
-    return lines[:1], parts

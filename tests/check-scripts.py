@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """The scripts, on a copy of them in a tree of the test's own, with
 stand-ins for the programs: a document's block is made, checked, and each
-wrong marker fails, naming its file and line; programs not built are named
+wrong marker or block fails, naming its file and line, and --update writes
+over no line it did not make; programs not built are named
 with the command that builds them; a sweep shows its progress on a
 terminal alone; and --plot draws."""
+import contextlib
+import io
 import os
 import pathlib
 import pty
@@ -11,6 +14,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+import unittest.mock
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
@@ -36,10 +40,22 @@ $ hello-loops
 Hello Loop!
 ```
 <!-- end -->
-"""
 
-# Each fault planted in GOOD: the document, and the start of the one line
-# the tool fails with.
+Its answer, and no more.
+"""
+PAGE = """.Sh EXAMPLES
+.\\" make: session hello-loops
+.Bd -literal -offset indent
+$ hello-loops
+Hello Loop!
+.Ed
+.\\" end
+"""
+PARAGRAPH_INSIDE = GOOD.replace("<!-- end -->\n\n", "\n").replace("no more.\n",
+                                                                   "no more.\n<!-- end -->\n")
+
+# Each fault planted in GOOD (or, after "man/", in PAGE): the document, and
+# the start of the one line the tool fails with.
 PLANTED = [
     ("blank line after marker", GOOD.replace("-->\n```text", "-->\n\n```text"),
      "docs: README.md:3: a blank line follows this marker"),
@@ -53,12 +69,37 @@ PLANTED = [
      "docs: README.md:3: not a marker"),
     ("end deleted", GOOD.replace("<!-- end -->\n", ""),
      "docs: README.md:3: the block after this marker has no end marker"),
-    ("end alone", GOOD + "<!-- end -->\n", "docs: README.md:9: an end marker with no marker"),
+    ("end alone", GOOD + "<!-- end -->\n", "docs: README.md:11: an end marker with no marker"),
     ("no block", GOOD.replace(GOOD[GOOD.index("```text"):GOOD.index("<!-- end")], ""),
      "docs: README.md:3: no block follows this marker"),
     ("block edited by hand", GOOD.replace("Hello Loop!", "Hello Loops!"),
      "docs: 1 block (README.md:3) differs"),
+    # A code block of the text left open hides the markers after it.
+    ("fence left open", GOOD.replace("# A guide\n", "# A guide\n\n```sh\nmake\n"),
+     "docs: README.md:3: the code block that opens here holds the marker of line 6"),
+    ("fence never closed", GOOD + "\n```sh\nmake\n",
+     "docs: README.md:12: the code block that opens here never closes"),
+    ("end below the next paragraph", PARAGRAPH_INSIDE,
+     "docs: README.md:8: this line stands between the markers of line 3"),
+    ("table with a line of text", "<!-- make: readings tax-lines 1 -->\n| typed |\nText.\n"
+     "<!-- end -->\n", "docs: README.md:3: this line stands between the markers of line 1"),
+    ("page's marker joined to a line", "man/" + PAGE.replace(
+        '.Sh EXAMPLES\n.\\" make', '.Sh EXAMPLES\nIt shows: .\\" make'),
+     "docs: man/hello-loops.1:2: not a marker"),
+    ("page's display with a line after it", "man/" + PAGE.replace(".Ed\n", ".Ed\nText.\n"),
+     "docs: man/hello-loops.1:7: this line stands between the markers of line 2"),
 ]
+
+
+def load(tree):
+    """The tree's copy of scripts/docs as a module, to run in this process."""
+    import importlib.machinery
+    import sys
+    sys.path.insert(0, str(tree / "scripts"))
+    loader = importlib.machinery.SourceFileLoader("docs", str(tree / "scripts/docs"))
+    module = type(sys)("docs")
+    loader.exec_module(module)
+    return module
 
 
 class Scripts(unittest.TestCase):
@@ -66,6 +107,7 @@ class Scripts(unittest.TestCase):
         self.tree = pathlib.Path(tempfile.mkdtemp(prefix="check-scripts ü "))
         self.addCleanup(shutil.rmtree, self.tree)
         shutil.copytree(ROOT / "scripts", self.tree / "scripts")
+        (self.tree / "man").mkdir()
         self.bin = self.tree / "build/default/bin"
         self.bin.mkdir(parents=True)
         for name, text in PROGRAMS.items():
@@ -74,17 +116,39 @@ class Scripts(unittest.TestCase):
 
     def run_in_tree(self, *command, stderr=subprocess.PIPE):
         return subprocess.run(command, cwd=self.tree, stdout=subprocess.PIPE, stderr=stderr,
-                              text=True, timeout=120)
+                              text=True, timeout=60)
 
     def test_planted_faults_fail_naming_their_line(self):
+        # The tool as a process: a failure is one line on standard error and
+        # exit status 1.
+        (self.tree / "README.md").write_text(PLANTED[0][1])
+        done = self.run_in_tree("scripts/docs", "--check")
+        self.assertEqual(1, done.returncode, done.stdout + done.stderr)
+        self.assertTrue(done.stderr.startswith(PLANTED[0][2]), done.stderr)
+        self.assertEqual(1, done.stderr.count("\n"), done.stderr)
+        # Each fault, in this process, with the line that would end it.
+        docs = load(self.tree)
         for name, text, said in PLANTED:
             with self.subTest(fault=name):
-                (self.tree / "README.md").write_text(text)
-                done = self.run_in_tree("scripts/docs", "--check", "--program", "hello-loops")
-                self.assertEqual(1, done.returncode, done.stdout + done.stderr)
-                self.assertTrue(done.stderr.startswith(said),
-                                f"wanted a line that starts {said!r}, got {done.stderr!r}")
-                self.assertEqual(1, done.stderr.count("\n"), done.stderr)
+                page = text.startswith("man/")
+                (self.tree / "README.md").write_text(GOOD if page else text)
+                (self.tree / "man/hello-loops.1").write_text(text[4:] if page else PAGE)
+                with self.assertRaises(SystemExit) as ended, \
+                        unittest.mock.patch("sys.argv", ["docs", "--check"]), \
+                        contextlib.redirect_stdout(io.StringIO()):
+                    docs.main_of("docs", docs.main)
+                self.assertTrue(str(ended.exception.code).startswith(said),
+                                f"wanted a line that starts {said!r}, got "
+                                f"{ended.exception.code!r}")
+                self.assertNotIn("\n", str(ended.exception.code))
+
+    def test_update_writes_over_no_line_it_did_not_make(self):
+        readme = self.tree / "README.md"
+        readme.write_text(PARAGRAPH_INSIDE.replace("Hello Loop!", "old"))
+        done = self.run_in_tree("scripts/docs", "--update")
+        self.assertEqual(1, done.returncode, done.stderr)
+        self.assertIn("README.md:8: this line stands between the markers", done.stderr)
+        self.assertEqual(PARAGRAPH_INSIDE.replace("Hello Loop!", "old"), readme.read_text())
 
     def test_update_makes_the_block_from_the_tests_programs(self):
         # Older programs where the README's first command puts them are not
@@ -96,6 +160,7 @@ class Scripts(unittest.TestCase):
             (stale / name).chmod(0o755)
         readme = self.tree / "README.md"
         readme.write_text(GOOD.replace("Hello Loop!", "old"))
+        (self.tree / "man/hello-loops.1").write_text(PAGE)
         done = self.run_in_tree("scripts/docs", "--update")
         self.assertEqual(0, done.returncode, done.stderr)
         self.assertEqual("docs: ran the programs in build/default/bin; wrote README.md\n",
@@ -104,21 +169,17 @@ class Scripts(unittest.TestCase):
         done = self.run_in_tree("scripts/docs", "--check")
         self.assertEqual((0, ""), (done.returncode, done.stdout + done.stderr))
 
-    def test_a_changed_program_fails_its_own_check_alone(self):
+    def test_a_changed_program_fails_naming_the_command_that_mends(self):
         (self.tree / "README.md").write_text(
             "<!-- make: taxes 30000 -->\n<!-- end -->\n")
         self.assertEqual(0, self.run_in_tree("scripts/docs", "--update").returncode)
         (self.bin / "tax-lines").write_text(CALCULATOR.replace("Steuerbetrag=0", "Steuer=7"))
-        for program, status in [("tax-lines", 1), ("tax-single", 0), ("tax-sentence", 0)]:
-            with self.subTest(program=program):
-                done = self.run_in_tree("scripts/docs", "--check", "--program", program)
-                self.assertEqual(status, done.returncode, done.stdout + done.stderr)
-        done = self.run_in_tree("scripts/docs", "--check", "--program", "tax-lines")
+        done = self.run_in_tree("scripts/docs", "--check")
+        self.assertEqual(1, done.returncode, done.stdout + done.stderr)
         self.assertIn("+| `30000` | 0            | 0          | 7         | 5275 |",
                       done.stdout)
         self.assertIn("First run the whole suite", done.stderr)
-        self.assertTrue(done.stderr.rstrip().endswith(
-            "run scripts/docs --update --program tax-lines"), done.stderr)
+        self.assertTrue(done.stderr.rstrip().endswith("run scripts/docs --update"), done.stderr)
 
     def test_programs_not_built(self):
         empty = self.tree / "empty"
@@ -133,12 +194,14 @@ class Scripts(unittest.TestCase):
                                  r"with: cmake --workflow --preset default\n$")
 
     def test_progress_on_a_terminal_alone(self):
-        command = ["scripts/sweep", "0", "299", "--program", "tax-single"]
+        # A chunk of 25 amounts at a time: on a terminal the line is written
+        # anew twice, then cleared; elsewhere, after the one chunk, never.
+        command = ["scripts/sweep", "0", "25", "--program", "tax-single"]
         with tempfile.TemporaryFile() as errors:
-            done = self.run_in_tree(*command[:2], "199", *command[3:], stderr=errors)
+            done = self.run_in_tree(*command[:2], "0", *command[3:], stderr=errors)
             errors.seek(0)
             self.assertEqual((0, b""), (done.returncode, errors.read()))
-        self.assertTrue(done.stdout.startswith("Whole-euro amounts from 0 to 199 €"))
+        self.assertTrue(done.stdout.startswith("Whole-euro amounts from 0 to 0 €"))
         screen, theirs = pty.openpty()
         child = subprocess.Popen(command, cwd=self.tree, stdout=subprocess.DEVNULL,
                                  stderr=theirs)
@@ -152,9 +215,7 @@ class Scripts(unittest.TestCase):
         finally:
             os.close(screen)
             self.assertEqual(0, child.wait(60))
-        # A chunk of 100 amounts at a time: the line is written anew three
-        # times, then cleared.
-        self.assertEqual(3, shown.count(b" of 300 amounts, about "), shown)
+        self.assertEqual(2, shown.count(b" of 26 amounts, about "), shown)
 
     @unittest.skipUnless(shutil.which("gnuplot"), "gnuplot is not installed")
     def test_plot(self):
