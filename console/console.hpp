@@ -33,22 +33,18 @@ inline int finish(const char* program)
     return written(program) ? 0 : 1;
 }
 
-// True, after the read-error line, when reading `in` (standard input)
-// failed. `result` is what the read returned. A failure sets the stream's error
-// indicator, also after part of a number had been read. Or scanf has no
-// memory left for a long numeral: it returns EOF, before the end of the
-// input, or after it where the numeral is the input's last text, and then
-// only ENOMEM tells it from the end of input. The end of input and text
-// that is not a number are no failure. Set errno to 0 before the read: a
-// cause the read did not leave is then not named.
+// True, after the read-error line, when the read that returned `result`
+// failed; the end of input and text that is no number are no failure. Set
+// errno to 0 before the read. scanf out of memory for a long numeral
+// returns EOF, and where the numeral ends the input only ENOMEM tells that
+// from the end of input.
 inline bool read_failed(const char* program, int result, std::FILE* in = stdin)
 {
     const bool out_of_memory = result == EOF && (!std::feof(in) || errno == ENOMEM);
     if (!std::ferror(in) && !out_of_memory) {
         return false;
     }
-    // Converting the part of a numeral read before the failure may set ERANGE,
-    // which no read sets: the failure's own cause is then lost.
+    // ERANGE comes from converting the part read, not from the read.
     if (errno == 0 || errno == ERANGE) {
         std::fprintf(stderr, "%s: read error\n", program);
     } else {

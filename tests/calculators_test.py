@@ -95,4 +95,4 @@ class tax_lines(EveryCalculator, ProgramTest):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(testRunner=harness.Runner)

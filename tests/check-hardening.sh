@@ -13,7 +13,13 @@ set -euo pipefail
 facts=$("$1")
 file=$2
 fact() {
-  awk -v name="$1" '$1 == name { print $2 }' <<<"$facts"
+  local line
+  while read -r line; do
+    if [ "${line%% *}" = "$1" ]; then
+      echo "${line#* }"
+      return
+    fi
+  done <<<"$facts"
 }
 fortified=$(fact fortified)
 runtime_free=no
@@ -38,28 +44,36 @@ case $program in
   *) needs= ;;
 esac
 
-"$readelf" -h "$file" | grep -Eq 'Type: +DYN' || fail "not position-independent"
-"$readelf" -d "$file" | grep -Eq 'FLAGS_1.*PIE' || fail "not a PIE executable"
-"$readelf" -lW "$file" | grep -q GNU_RELRO || fail "no RELRO segment"
-"$readelf" -d "$file" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "not BIND_NOW"
-if [ "$runtime_free" = yes ] && "$readelf" -d "$file" | grep -E 'NEEDED.*lib(std)?c\+\+'; then
+# The header, the program headers and the dynamic section, read once.
+elf=$("$readelf" -hldW "$file")
+[[ $elf =~ Type:\ +DYN ]] || fail "not position-independent"
+[[ $elf =~ FLAGS_1[^$'\n']*PIE ]] || fail "not a PIE executable"
+[[ $elf == *GNU_RELRO* ]] || fail "no RELRO segment"
+[[ $elf =~ BIND_NOW|FLAGS_1[^$'\n']*\ NOW ]] || fail "not BIND_NOW"
+if [ "$runtime_free" = yes ] && [[ $elf =~ NEEDED[^$'\n']*lib(std)?c\+\+ ]]; then
   fail "loads the C++ runtime"
 fi
-if "$readelf" -lW "$file" | grep -q 'INTERP'; then
-  imports=$("$nm" -D --undefined-only "$file" | awk '{ print $2 }' | sed 's/@.*//')
+if [[ $elf == *INTERP* ]]; then
+  imports=$("$nm" -D --undefined-only "$file")
 else
   # A static program (a static PIE, as musl's are linked) imports nothing:
   # what it needs of the C library is linked into it.
-  imports=$("$nm" --defined-only "$file" | awk '{ print $3 }')
+  imports=$("$nm" --defined-only "$file")
 fi
+# Each symbol's name alone, without its version: "__printf_chk@GLIBC_2.3.4".
+names=$'\n'
+while read -r -a fields; do
+  symbol=${fields[${#fields[@]} - 1]}
+  names+="${symbol%%@*}"$'\n'
+done <<<"$imports"
 for need in $needs; do
   if [ "$need" = printf ]; then
     [ "$fortified" = yes ] || continue
     need=__printf_chk
   fi
-  grep -qx "$need" <<<"$imports" || fail "does not use $need"
+  [[ $names == *$'\n'"$need"$'\n'* ]] || fail "does not use $need"
 done
-if [ "$fortified" = yes ] && grep -Eqx '(f|s|sn|v)?printf' <<<"$imports"; then
+if [ "$fortified" = yes ] && [[ $names =~ $'\n'(f|s|sn|v)?printf$'\n' ]]; then
   fail "imports an unfortified printf"
 fi
 if [ $status -eq 0 ]; then

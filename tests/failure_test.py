@@ -151,7 +151,7 @@ class OutOfMemory:
         answers `typed` as it does without a limit."""
         granule = 64 << 10
         answer = run(self.me, typed).out
-        enough, too_little = 64 << 20, 0
+        enough, too_little = 16 << 20, 0
         self.assertSameText(answer, run(self.me, typed, memory=enough).out,
                             f"the answer in {enough} bytes")
         while enough - too_little > granule:
@@ -170,7 +170,7 @@ class OutOfMemory:
     # Memory runs out in the middle of a numeral twice as long as the limit.
     def test_out_of_memory_in_the_middle_of_a_numeral(self):
         self.skip_where_no_limit_holds()
-        limit = 8 << 20
+        limit = 4 << 20
         numeral = 2 * limit * b"0" + b"30000"
         done = run(self.me, numeral, memory=limit)
         self.expect_answer_or_read_error(numeral, done)
@@ -185,12 +185,18 @@ class OutOfMemory:
     # runs out with the end-of-file indicator set.
     def test_out_of_memory_after_the_last_digit(self):
         self.skip_where_no_limit_holds()
-        length = 1 << 20
+        length = 1 << 19
         numeral = (length - 5) * b"0" + b"30000"
-        to_start = self.least_memory_to_answer("30000")
-        to_answer = self.least_memory_to_answer(numeral)
-        # A library that needs no memory for the numeral has no such limit.
-        done = run(self.me, numeral, memory=max(to_start, to_answer - length // 2))
+        memory = self.least_memory_to_answer(numeral) - length // 2
+        # A library that needs no memory for the numeral has no such limit:
+        # there the program is given what it takes to start.
+        try:
+            starts = run(self.me, "30000", memory=memory).out == run(self.me, "30000").out
+        except AssertionError:  # too little even to start
+            starts = False
+        if not starts:
+            memory = self.least_memory_to_answer("30000")
+        done = run(self.me, numeral, memory=memory)
         self.expect_answer_or_read_error(numeral, done)
         if gnu_libc():
             self.assertEqual(1, done.status,
@@ -229,4 +235,4 @@ class hello_loops(LostOutput, ProgramTest):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(testRunner=harness.Runner)

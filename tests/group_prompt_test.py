@@ -1,7 +1,7 @@
 """group-prompt's own rows: how "%i" reads a number, and what it answers."""
 import fcntl
-import os
 import pathlib
+import subprocess
 import tempfile
 import termios
 import time
@@ -82,7 +82,7 @@ class group_prompt(ProgramTest):
     def test_long_numerals(self):
         self.check_rows(LONG_NUMERALS)
 
-    # Every digit passes through the program and none is kept: after 64 MiB
+    # Every digit passes through the program and none is kept: after 32 MiB
     # of zeros, piped in while the program reads, it holds under 16 MiB, and
     # the 7 that ends the numeral is still read. The peak is the program's
     # own since it started, which the kernel keeps while the program waits
@@ -92,26 +92,29 @@ class group_prompt(ProgramTest):
     @unittest.skipIf(harness.EMULATOR, "the program runs under an emulator, whose own memory "
                      "counts in the peak")
     def test_long_numeral_in_bounded_memory(self):
-        keyboard, typing = os.pipe()
-        with tempfile.TemporaryFile() as out, harness.start(
-                [self.me.path], stdin=keyboard, stdout=out) as child:
-            os.close(keyboard)
-            harness.feed(typing, (64 << 20) * b"0")
-            # Waits until the program has taken every zero out of the pipe.
-            deadline = time.monotonic() + harness.PATIENCE
-            while int.from_bytes(fcntl.ioctl(typing, termios.FIONREAD, b"\0\0\0\0"), "little"):
-                self.assertIsNone(child.poll(), "group-prompt ended before it read all its input")
-                self.assertLess(time.monotonic(), deadline, "group-prompt stopped reading")
-                time.sleep(0.001)
-            status = pathlib.Path(f"/proc/{child.pid}/status").read_text()
-            peak_kib = int(status.split("VmHWM:")[1].split()[0])
-            harness.feed(typing, b"7\n")
-            os.close(typing)
-            self.assertEqual(0, child.wait(harness.PATIENCE))
+        with tempfile.TemporaryFile() as out, subprocess.Popen(
+                [self.me.path], stdin=subprocess.PIPE, stdout=out) as child:
+            # However the case ends, the program ends with it; Popen closes
+            # the pipe.
+            try:
+                typing = child.stdin.fileno()
+                harness.feed(typing, (32 << 20) * b"0", self.program)
+                # Waits until the program has taken every zero out of the pipe.
+                deadline = time.monotonic() + harness.PATIENCE
+                while int.from_bytes(fcntl.ioctl(typing, termios.FIONREAD, b"\0\0\0\0"), "little"):
+                    self.assertIsNone(child.poll(), "group-prompt ended before it read all its input")
+                    self.assertLess(time.monotonic(), deadline, "group-prompt stopped reading")
+                    time.sleep(0.001)
+                status = pathlib.Path(f"/proc/{child.pid}/status").read_text()
+                peak_kib = int(status.split("VmHWM:")[1].split()[0])
+                harness.feed(typing, b"7\n", self.program)
+                child.stdin.close()
+                self.assertEqual(0, child.wait(harness.PATIENCE))
+            finally:
+                child.kill()
             out.seek(0)
-            self.assertLess(peak_kib, 16 * 1024, "KiB at its peak after 64 MiB of zeros: it keeps what it reads")
+            self.assertLess(peak_kib, 16 * 1024, "KiB at its peak after 32 MiB of zeros: it keeps what it reads")
             self.assertSameText(self.me.prompt + answer("7"), out.read(), "the answer")
 
-
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(testRunner=harness.Runner)

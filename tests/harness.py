@@ -1,20 +1,23 @@
-"""What the tests know of the seven programs, and the one function that runs
-a row: a program is started as a shell starts it, with no arguments, and
-every byte it writes is compared. CTest gives PROGRAMS_DIR (the built
-programs) and BUILD_FACTS (a program built as they are, which says how they
-were built and how their C library words each cause)."""
-import atexit
-import ctypes
+"""What the tests know of the seven programs, the one function that runs
+a row, and the runner of a program's tests: a program is started as a shell
+starts it, with no arguments, and every byte it writes is compared. CTest
+gives PROGRAMS_DIR (the built programs) and BUILD_FACTS (a program built as
+they are, which says how they were built and how their C library words each
+cause), and runs `harness.py tax_single` for the tests of tax-single."""
+import ast
 import dataclasses
+import difflib
 import inspect
 import os
 import pathlib
+import re
 import resource
 import select
 import signal
 import subprocess
 import sys
 import tempfile
+import tokenize
 import unittest
 
 import answers
@@ -34,54 +37,20 @@ EMULATOR = os.environ.get("TESTS_EMULATOR")
 ALL_CHECKS = os.environ.get("ALL_CHECKS") == "ON"
 LINUX = sys.platform.startswith("linux")
 
-# How long a program may take to end once it has all its input. The programs
-# end in milliseconds; one that runs on is ended, and its test fails, well
-# before CTest's own timeout.
-PATIENCE = 10
+# How long a program may take to end once it has all its input, or to take
+# more of it. The programs end in milliseconds; one that runs on is ended,
+# and its case fails naming it, well within the test's deadline
+# (tests/CMakeLists.txt).
+PATIENCE = 5
 
 BUILD_HINT = "from the project's root, build them with: cmake --workflow --preset default"
 
-# No program a test starts outlives the test run, however the run ends:
-# Ctrl-C, SIGTERM, CTest's timeout or the test's own. SIGTERM is made an
-# exception, as Ctrl-C is, so that subprocess.run, in `run`, kills its
-# program on the way out;
-# CTest's timeout kills the runner and each of its descendants. A program
-# started in a session of its own, for a terminal of its own, gets neither
-# signal, and a killed runner runs no cleanup, so `start` asks Linux to
-# kill such a program once its runner is gone, whatever ended it
-# (PR_SET_PDEATHSIG); elsewhere each one still running is killed at exit.
-# Only `start` pays for the step in the child, which makes each start
-# slower.
+# No program a test starts outlives the run. Ctrl-C, timeout's signal and
+# CTest's deadline reach each program as they reach the runner; a SIGTERM
+# sent to the runner alone is made an exception, as Ctrl-C is, so that
+# whatever runs a program (subprocess.run, a `with` around Popen) kills it
+# on the way out.
 signal.signal(signal.SIGTERM, signal.default_int_handler)
-_PR_SET_PDEATHSIG = 1
-_started = set()
-if LINUX:
-    _prctl = ctypes.CDLL(None, use_errno=True).prctl
-else:
-    @atexit.register
-    def _end_the_rest():
-        for child in _started:
-            if child.poll() is None:
-                child.kill()
-
-
-def _die_with_the_tests(runner):
-    """Runs in the child before it starts the program (Linux)."""
-    _prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
-    # The runner may have ended before the signal was asked for.
-    if os.getppid() != runner:
-        os._exit(1)
-
-
-def start(command, **options):
-    """subprocess.Popen, for a program that must not outlive the tests run
-    even where it gets none of their signals."""
-    runner = os.getpid()
-    child = subprocess.Popen(command, **options, preexec_fn=(
-        (lambda: _die_with_the_tests(runner)) if LINUX else None))
-    if not LINUX:
-        _started.add(child)
-    return child
 
 
 @dataclasses.dataclass
@@ -242,14 +211,14 @@ def run(program, typed="", *, stdin=None, stdout=subprocess.PIPE, env=None, memo
     return Run(done.stdout or b"", done.stderr, done.returncode, as_bytes(typed)[offset:])
 
 
-def feed(descriptor, data):
-    """Writes all of `data` into a pipe to a program, as it reads it; a
+def feed(descriptor, data, program):
+    """Writes all of `data` into a pipe to `program`, as it reads it; a
     program that takes none of it for PATIENCE seconds fails."""
     os.set_blocking(descriptor, False)
     data = memoryview(as_bytes(data))
     while data:
         if not select.select([], [descriptor], [], PATIENCE)[1]:
-            raise AssertionError(f"the program took none of its input for {PATIENCE} s: "
+            raise AssertionError(f"{program} took none of its input for {PATIENCE} s: "
                                  f"{len(data)} bytes were not taken")
         data = data[os.write(descriptor, data):]
 
@@ -284,17 +253,84 @@ def listing(data):
 
 
 def difference(expected, actual):
-    """Expected and actual, each once, a line at a time as shown, each line
-    that differs from the other side's marked with ">"."""
-    wanted = as_bytes(expected).splitlines(keepends=True)
-    got = as_bytes(actual).splitlines(keepends=True)
-    text = ""
-    for label, mine, theirs in (("expected", wanted, got), ("actual", got, wanted)):
-        text += f"{label}:{' nothing' if not mine else ''}\n"
-        for i, line in enumerate(mine):
-            same = i < len(theirs) and theirs[i] == line
-            text += f"{'    ' if same else '  > '}«{shown(line)}»\n"
-    return text
+    """Expected and actual, a line at a time as shown: a line of both once,
+    a line of one of them after - (expected) or + (actual)."""
+    def lines(data):
+        return [shown(line) + "\n" for line in as_bytes(data).splitlines(keepends=True)]
+    return "".join("    " + line for line in difflib.ndiff(lines(expected), lines(actual))
+                   if not line.startswith("?")) or "    both nothing\n"
+
+
+# Numbers as the answers show them, and infinity and not-a-number as printf
+# writes them: what a row gives, not words.
+NUMBER = re.compile(r"-?(?:\d+(?:\.\d+)?|inf|nan)")
+
+
+def skeleton(text):
+    return NUMBER.sub("#", as_bytes(text).decode(errors="backslashreplace"))
+
+
+def _words_kept():
+    """Each string of answers.py by its line, as a skeleton: its words,
+    with # for each number and each {…} in it."""
+    path = pathlib.Path(answers.__file__)
+    kept = []
+    with path.open("rb") as source:
+        for token in tokenize.tokenize(source.readline):
+            if token.type == tokenize.STRING:
+                prefix = re.match(r"[A-Za-z]*", token.string).group()
+                text = ast.literal_eval(re.sub(r"\{[^{}]*\}", "0", token.string[len(prefix):])
+                                        if "f" in prefix.lower() else token.string[len(prefix):])
+                if re.search(r"[^\W\d_]", text):
+                    kept.append((f"{path.relative_to(ROOT)}:{token.start[0]}", skeleton(text)))
+    return kept
+
+
+WORDS_KEPT = _words_kept()
+
+
+def words_of(expected, actual):
+    """Where only numbers differ, None. Otherwise the line of answers.py
+    that keeps the words where expected and actual first differ, with that
+    line of each, numbers shown as #."""
+    wanted, got = skeleton(expected), skeleton(actual)
+    if wanted == got:
+        return None
+    at = next((k for k, (a, b) in enumerate(zip(wanted, got)) if a != b),
+              min(len(wanted), len(got)))
+    where = next((place for place, words in WORDS_KEPT for start in
+                  [m.start() for m in re.finditer(re.escape(words), wanted)]
+                  if start <= at < start + len(words)), None) or next(
+        (place for place, words in WORDS_KEPT if wanted[:at].endswith(words)), "tests/answers.py")
+    line = wanted[:at].count("\n")
+    def nth(text):
+        lines = text.split("\n")
+        return shown(lines[line]) if line < len(lines) else ""
+    return where, nth(wanted), nth(got)
+
+
+class Problem(str):
+    """What differs, as told; `words` where the words differ (words_of)."""
+    words = None
+
+
+def differs(what, expected, actual):
+    """None where expected and actual are the same bytes; else a problem
+    that says `what` differs and shows both."""
+    if as_bytes(expected) == as_bytes(actual):
+        return None
+    problem = Problem(f"{what} differs\n{difference(expected, actual)}")
+    problem.words = words_of(expected, actual)
+    return problem
+
+
+class Mismatch(AssertionError):
+    """A case's failure: `case` names it, `problems` say what is wrong."""
+
+    def __init__(self, case, problems):
+        super().__init__("\n".join(case + problem for problem in problems))
+        self.case = case
+        self.words = next((p.words for p in problems if getattr(p, "words", None)), None)
 
 
 class ProgramTest(unittest.TestCase):
@@ -327,17 +363,19 @@ class ProgramTest(unittest.TestCase):
         would report) and the row's unread input. A failure names the row,
         the line where it is written and what was typed."""
         program = self.me
-        done = run(program, row.typed, env=env)
+        try:
+            done = run(program, row.typed, env=env)
+        except AssertionError as error:
+            self.report(row, [str(error)])
         prompt = program.prompt.encode()
-        problems = []
         # A changed prompt changes every row, and is named as such; below an
         # unchanged prompt only the answer is shown.
         if not done.out.startswith(prompt):
-            problems.append("the prompt differs\n"
-                            + difference(prompt + row.reply.encode(), done.out))
-        elif done.out[len(prompt):] != row.reply.encode():
-            problems.append("the answer after the prompt differs\n"
-                            + difference(row.reply, done.out[len(prompt):]))
+            problems = [differs("the prompt", prompt + row.reply.encode(), done.out)]
+        else:
+            problems = [differs("the answer after the prompt", row.reply,
+                                done.out[len(prompt):])]
+        problems = [problem for problem in problems if problem]
         if done.status != 0:
             problems.append(f"it ended with {ending(done.status)}, not exit status 0")
         if done.err:
@@ -351,10 +389,87 @@ class ProgramTest(unittest.TestCase):
         """Fails where there are problems, each on its own line with the
         row's line, its name, `how` it ran and what was typed."""
         if problems:
-            which = (f"{row.where}: {self.program} row {row.name}{how}, "
-                     f"typed {typed_shown(row.typed)}: ")
-            self.fail("\n".join(which + problem for problem in problems))
+            raise Mismatch(f"{row.where}: {self.program} row {row.name}{how}, "
+                           f"typed {typed_shown(row.typed)}: ", problems)
 
     def assertSameText(self, expected, actual, what):
-        if as_bytes(expected) != as_bytes(actual):
-            self.fail(f"{self.program}: {what} differs\n{difference(expected, actual)}")
+        problem = differs(what, expected, actual)
+        if problem:
+            raise Mismatch(f"{self.program}: ", [problem])
+
+
+class Result(unittest.TextTestResult):
+    """unittest's result, but that a difference of words that many cases
+    share is told once, first, naming the line of answers.py that keeps
+    them, with a line for each case; every case still fails on its own."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.told = {}  # a case's Mismatch, by the case
+
+    def addFailure(self, test, err):
+        super().addFailure(test, err)
+        if isinstance(err[1], Mismatch):
+            self.told[test] = err[1]
+
+    def addSubTest(self, test, subtest, err):
+        super().addSubTest(test, subtest, err)
+        if err is not None and isinstance(err[1], Mismatch):
+            self.told[subtest] = err[1]
+
+    def printErrors(self):
+        shared = {}
+        for test, mismatch in self.told.items():
+            if mismatch.words:
+                shared.setdefault(mismatch.words, []).append((test, mismatch))
+        for (where, wanted, got), cases in shared.items():
+            self.stream.writeln(f"{where}: the words kept here differ from what the program "
+                                f"writes, in {len(cases)} case{'s' if len(cases) > 1 else ''} "
+                                "(# for each number):")
+            self.stream.writeln(f"    - {wanted}\n    + {got}")
+            for test, mismatch in cases:
+                self.stream.writeln(f"  {mismatch.case.rstrip(': ')} ({test.id()})")
+            self.stream.writeln()
+        for test, mismatch in self.told.items():
+            if not mismatch.words:
+                self.stream.writeln(f"FAIL: {test}\n{mismatch}\n")
+        self.printErrorList("ERROR", self.errors)
+        self.printErrorList("FAIL", [(test, text) for test, text in self.failures
+                                     if test not in self.told])
+
+
+class Runner(unittest.TextTestRunner):
+    resultclass = Result
+
+
+def _tests(suite):
+    for test in suite:
+        if isinstance(test, unittest.TestSuite):
+            yield from _tests(test)
+        else:
+            yield test
+
+
+def main():
+    """Runs, from every *_test.py, the tests of the programs named as the
+    tests spell them (tax_single for tax-single): those of the classes of
+    that name. Tests that cannot be loaded fail too; naming tests of none
+    fails."""
+    names = sys.argv[1:]
+    loaded = list(_tests(unittest.defaultTestLoader.discover(ROOT / "tests", "*_test.py")))
+    chosen = [test for test in loaded if type(test).__name__ in names]
+    if not chosen:
+        line = inspect.getsourcelines(ProgramTest)[1]
+        print(f"harness: no test of {' '.join(names) or 'no program'} in tests/*_test.py: a "
+              "program's tests are in classes named for it, tax_single for tax-single, each a "
+              f"ProgramTest (tests/harness.py:{line})", file=sys.stderr)
+        return 1
+    chosen += [test for test in loaded if isinstance(test, unittest.loader._FailedTest)]
+    done = Runner(verbosity=0).run(unittest.TestSuite(chosen))
+    return 0 if done.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    # The tests import this file as the module harness: its classes are
+    # theirs, not this run's copy of them.
+    sys.exit(__import__("harness").main())

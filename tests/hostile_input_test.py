@@ -3,6 +3,7 @@ and exactly its answer after it, and nothing on standard error."""
 import unittest
 
 import answers
+import harness
 from harness import ProgramTest, shared
 
 # Nothing after the calculators' prompts, and group 0.
@@ -73,4 +74,4 @@ class group_prompt(EveryReader, ProgramTest):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(testRunner=harness.Runner)

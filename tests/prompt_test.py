@@ -39,7 +39,7 @@ def read_screen(screen, shown, until=lambda shown: False):
 
 
 class Session:
-    """Starts the program in a session of its own, with its standard output
+    """Starts the program with its standard output
     on a raw terminal (no newline becomes "\\r\\n") or a pipe that the test
     reads, its standard input a pipe the test writes, and its standard
     error on the screen or in `errors`. Reading from the terminal itself
@@ -55,15 +55,15 @@ class Session:
         keyboard, self.keyboard = os.pipe()
         # Where the screen is a pipe whose reader leaves, the program's write
         # must fail rather than end it.
-        self.child = harness.start(
+        self.child = subprocess.Popen(
             [program.path], stdin=keyboard, stdout=theirs,
-            stderr=theirs if errors is None else errors, start_new_session=True,
+            stderr=theirs if errors is None else errors,
             restore_signals=not (kind == "pipe" and errors is not None))
         os.close(theirs)
         os.close(keyboard)
 
     def type(self, text):
-        harness.feed(self.keyboard, text)
+        harness.feed(self.keyboard, text, self.child.args[0].name)
         os.close(self.keyboard)
         self.keyboard = None
 
@@ -75,12 +75,15 @@ class Session:
         try:
             return self.child.wait(harness.PATIENCE)
         except subprocess.TimeoutExpired:
-            raise AssertionError(f"it did not end within {harness.PATIENCE} s: ended by the "
-                                 "test") from None
+            raise AssertionError(f"{self.child.args[0].name} did not end within "
+                                 f"{harness.PATIENCE} s: ended by the test") from None
 
-    def end(self):
-        if self.child.poll() is None:
-            self.child.kill()
+    def __enter__(self):
+        return self
+
+    # However the case ends, its program ends with it, and its pipes close.
+    def __exit__(self, *exception):
+        self.child.kill()
         self.child.wait()
         for descriptor in (self.screen, self.keyboard):
             if descriptor is not None:
@@ -88,17 +91,12 @@ class Session:
 
 
 class Prompt:
-    def start(self, kind, errors=None):
-        session = Session(self.me, kind, errors)
-        self.addCleanup(session.end)
-        return session
-
     def test_prompt_appears_before_anything_is_typed(self):
         prompt = self.me.prompt.encode()
         for kind in ("terminal", "pipe"):
             for session in self.sessions:
-                with self.subTest(screen=kind, session=session.name):
-                    running = self.start(kind)
+                with self.subTest(screen=kind, session=session.name), \
+                        Session(self.me, kind) as running:
                     shown = bytearray()
                     read_screen(running.screen, shown, lambda shown: len(shown) >= len(prompt))
                     problems = []
@@ -112,7 +110,8 @@ class Prompt:
                         problems.append("a prompt appeared before anything was typed, worded "
                                         "otherwise")
                     if problems:
-                        problems[-1] += "\n" + harness.difference(prompt, shown)
+                        problems[-1] = harness.differs(problems[-1] + ": the prompt", prompt,
+                                                       shown)
                     running.type(session.typed)
                     read_screen(running.screen, shown)
                     status = running.wait()
@@ -120,10 +119,10 @@ class Prompt:
                         problems.append(f"it ended with {harness.ending(status)}, not exit "
                                         "status 0")
                     # A changed prompt has been named above.
-                    if shown.startswith(prompt) and shown[len(prompt):] != session.reply.encode():
-                        problems.append("the answer after the prompt differs\n" + harness.difference(
-                            session.reply, shown[len(prompt):]))
-                    self.report(session, problems, f" {SCREENS[kind]}")
+                    if shown.startswith(prompt):
+                        problems.append(harness.differs("the answer after the prompt",
+                                                        session.reply, shown[len(prompt):]))
+                    self.report(session, [p for p in problems if p], f" {SCREENS[kind]}")
 
     # The screen goes away after the prompt has arrived: the terminal is
     # closed or the pipe's reader leaves. The answer is then lost, and that
@@ -135,14 +134,10 @@ class Prompt:
         for kind, cause in [("terminal", "EIO"), ("pipe", "EPIPE")]:
             for session in self.sessions:
                 with self.subTest(screen=kind, session=session.name), \
-                        tempfile.TemporaryFile() as errors:
-                    running = self.start(kind, errors)
+                        tempfile.TemporaryFile() as errors, Session(self.me, kind, errors) as running:
                     shown = bytearray()
                     read_screen(running.screen, shown, lambda shown: len(shown) >= len(prompt))
-                    problems = []
-                    if shown != prompt:
-                        problems.append("the prompt differs\n"
-                                        + harness.difference(prompt, shown))
+                    problems = [harness.differs("the prompt", prompt, shown)]
                     running.close_screen()
                     running.type(session.typed)
                     status = running.wait()
@@ -152,10 +147,9 @@ class Prompt:
                     errors.seek(0)
                     said = errors.read()
                     expected = f"{self.program}: write error: {fact(cause)}\n".encode()
-                    if said != expected:
-                        problems.append("with its screen gone, standard error differs\n"
-                                        + harness.difference(expected, said))
-                    self.report(session, problems, f" {SCREENS[kind]}")
+                    problems.append(harness.differs("with its screen gone, standard error",
+                                                    expected, said))
+                    self.report(session, [p for p in problems if p], f" {SCREENS[kind]}")
 
 
 class tax_sentence(Prompt, ProgramTest):
@@ -189,4 +183,4 @@ class group_prompt(Prompt, ProgramTest):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(testRunner=harness.Runner)

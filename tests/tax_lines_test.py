@@ -3,6 +3,7 @@ limit and where a change of its arithmetic would show."""
 import unittest
 
 import answers
+import harness
 from harness import ProgramTest, row
 
 taxed = answers.tax_lines.taxed
@@ -76,4 +77,4 @@ class tax_lines(ProgramTest):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(testRunner=harness.Runner)

@@ -3,6 +3,7 @@ zone limit and where a change of its arithmetic would show."""
 import unittest
 
 import answers
+import harness
 from harness import ProgramTest, row
 
 sentence = answers.tax_sentence.sentence
@@ -103,4 +104,4 @@ class tax_sentence(ProgramTest):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(testRunner=harness.Runner)

@@ -3,6 +3,7 @@ limit and where a change of its arithmetic or of its precision would show."""
 import unittest
 
 import answers
+import harness
 from harness import ProgramTest, row
 
 equal = answers.tax_single.equal
@@ -87,4 +88,4 @@ class tax_single(ProgramTest):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(testRunner=harness.Runner)
