@@ -1,13 +1,14 @@
-# Cross-compiles for macOS with the Zig toolchain behind the tools in the
-# folder named for CMAKE_SYSTEM_PROCESSOR (x86_64 or arm64), whose own
-# toolchain file sets it and includes this one. The built programs cannot run
+# Cross-compiles for macOS with the Zig toolchain (ZIG names its zig
+# executable) for CMAKE_SYSTEM_PROCESSOR (x86_64 or arm64), whose own
+# toolchain file sets it and includes this one, and LLVM's archiver. Zig
+# brings macOS's headers and system library. The built programs cannot run
 # here; the build proves that they compile and link for macOS.
 set(CMAKE_SYSTEM_NAME Darwin)
-set(tools ${CMAKE_CURRENT_LIST_DIR}/${CMAKE_SYSTEM_PROCESSOR})
-set(CMAKE_C_COMPILER ${tools}/cc)
-set(CMAKE_CXX_COMPILER ${tools}/c++)
-set(CMAKE_AR ${tools}/ar CACHE FILEPATH "")
-set(CMAKE_RANLIB ${tools}/ranlib CACHE FILEPATH "")
+string(REPLACE arm64 aarch64 target ${CMAKE_SYSTEM_PROCESSOR}-macos)
+set(CMAKE_C_COMPILER $ENV{ZIG} cc -target ${target})
+set(CMAKE_CXX_COMPILER $ENV{ZIG} c++ -target ${target})
+set(CMAKE_AR /usr/bin/llvm-ar-14 CACHE FILEPATH "")
+set(CMAKE_RANLIB /usr/bin/llvm-ranlib-14 CACHE FILEPATH "")
 # Nothing is installed from this build, so install_name_tool, which only an
 # install runs, is none.
 set(CMAKE_INSTALL_NAME_TOOL /bin/false CACHE FILEPATH "")

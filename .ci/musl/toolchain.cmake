@@ -1,12 +1,12 @@
-# Builds for x86-64 Linux with musl, a second C library, through the Zig
-# toolchain behind the tools beside this file. The programs are static and
-# run on this machine as they are.
+# Builds for x86-64 Linux with musl, a second C library, with the Zig
+# toolchain (ZIG names its zig executable), and LLVM's archiver. The programs
+# are static and run on this machine as they are.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER ${CMAKE_CURRENT_LIST_DIR}/cc)
-set(CMAKE_CXX_COMPILER ${CMAKE_CURRENT_LIST_DIR}/c++)
-set(CMAKE_AR ${CMAKE_CURRENT_LIST_DIR}/ar CACHE FILEPATH "")
-set(CMAKE_RANLIB ${CMAKE_CURRENT_LIST_DIR}/ranlib CACHE FILEPATH "")
+set(CMAKE_C_COMPILER $ENV{ZIG} cc -target x86_64-linux-musl)
+set(CMAKE_CXX_COMPILER $ENV{ZIG} c++ -target x86_64-linux-musl)
+set(CMAKE_AR /usr/bin/llvm-ar-14 CACHE FILEPATH "")
+set(CMAKE_RANLIB /usr/bin/llvm-ranlib-14 CACHE FILEPATH "")
 
 # Libraries and packages (GoogleTest) come from the musl prefixes listed in
 # CMAKE_FIND_ROOT_PATH, programs from this machine.

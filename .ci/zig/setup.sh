@@ -4,11 +4,9 @@
 # global cache, in the user's cache folder; what it compiles of the project
 # goes into a local cache that each run starts empty, so that every warning
 # shows. Where CI puts ccache in front, a hit gives back the warnings with
-# the object. The compilers are scripts, whose size and time say nothing of
-# the Zig and the target behind them: clang's -v names both.
+# the object.
 # shellcheck shell=bash
 ZIG=$(.ci/zig/install)
 ZIG_LOCAL_CACHE_DIR=$PWD/build/zig-cache-$1
-CCACHE_COMPILERCHECK='%compiler% -v'
-export ZIG ZIG_LOCAL_CACHE_DIR CCACHE_COMPILERCHECK
+export ZIG ZIG_LOCAL_CACHE_DIR
 rm -rf "$ZIG_LOCAL_CACHE_DIR"
