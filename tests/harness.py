@@ -395,7 +395,7 @@ class ProgramTest(unittest.TestCase):
     def assertSameText(self, expected, actual, what):
         problem = differs(what, expected, actual)
         if problem:
-            raise Mismatch(f"{self.program}: ", [problem])
+            raise Mismatch(f"{self.id()}: ", [problem])
 
 
 class Result(unittest.TextTestResult):
@@ -405,21 +405,23 @@ class Result(unittest.TextTestResult):
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
-        self.told = {}  # a case's Mismatch, by the case
+        # Each case's Mismatch. unittest's subtests of one test compare
+        # equal: they are told apart by identity.
+        self.told = []
 
     def addFailure(self, test, err):
         super().addFailure(test, err)
         if isinstance(err[1], Mismatch):
-            self.told[test] = err[1]
+            self.told.append((test, err[1]))
 
     def addSubTest(self, test, subtest, err):
         super().addSubTest(test, subtest, err)
         if err is not None and isinstance(err[1], Mismatch):
-            self.told[subtest] = err[1]
+            self.told.append((subtest, err[1]))
 
     def printErrors(self):
         shared = {}
-        for test, mismatch in self.told.items():
+        for test, mismatch in self.told:
             if mismatch.words:
                 shared.setdefault(mismatch.words, []).append((test, mismatch))
         for (where, wanted, got), cases in shared.items():
@@ -428,14 +430,15 @@ class Result(unittest.TextTestResult):
                                 "(# for each number):")
             self.stream.writeln(f"    - {wanted}\n    + {got}")
             for test, mismatch in cases:
-                self.stream.writeln(f"  {mismatch.case.rstrip(': ')} ({test.id()})")
+                self.stream.writeln(f"  {mismatch.case.rstrip(': ')}")
             self.stream.writeln()
-        for test, mismatch in self.told.items():
+        for test, mismatch in self.told:
             if not mismatch.words:
                 self.stream.writeln(f"FAIL: {test}\n{mismatch}\n")
+        told = {id(test) for test, _ in self.told}
         self.printErrorList("ERROR", self.errors)
         self.printErrorList("FAIL", [(test, text) for test, text in self.failures
-                                     if test not in self.told])
+                                     if id(test) not in told])
 
 
 class Runner(unittest.TextTestRunner):
