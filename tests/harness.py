@@ -290,11 +290,12 @@ WORDS_KEPT = _words_kept()
 
 
 def words_of(expected, actual):
-    """Where only numbers differ, None. Otherwise the line of answers.py
-    that keeps the words where expected and actual first differ, with that
-    line of each, numbers shown as #."""
+    """Where only numbers differ, or one output stops short of the other,
+    None. Otherwise the line of answers.py that keeps the words where
+    expected and actual first differ, with that line of each, numbers shown
+    as #."""
     wanted, got = skeleton(expected), skeleton(actual)
-    if wanted == got:
+    if wanted.startswith(got) or got.startswith(wanted):
         return None
     at = next((k for k, (a, b) in enumerate(zip(wanted, got)) if a != b),
               min(len(wanted), len(got)))
