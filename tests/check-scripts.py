@@ -6,12 +6,14 @@ over no line it did not make; programs not built are named
 with the command that builds them; a sweep shows its progress on a
 terminal alone; and --plot draws."""
 import contextlib
+import importlib.machinery
 import io
 import os
 import pathlib
 import pty
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 import unittest.mock
@@ -93,8 +95,6 @@ PLANTED = [
 
 def load(tree):
     """The tree's copy of scripts/docs as a module, to run in this process."""
-    import importlib.machinery
-    import sys
     sys.path.insert(0, str(tree / "scripts"))
     loader = importlib.machinery.SourceFileLoader("docs", str(tree / "scripts/docs"))
     module = type(sys)("docs")
