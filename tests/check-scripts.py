@@ -93,12 +93,18 @@ PLANTED = [
 ]
 
 
-def load(tree):
-    """The tree's copy of scripts/docs as a module, to run in this process."""
+def load(tree, script):
+    """The tree's copy of a script as a module, with the tree's own copies
+    of the modules it imports, not those of another test's tree."""
+    for name in ("common", "calculators"):
+        sys.modules.pop(name, None)
     sys.path.insert(0, str(tree / "scripts"))
-    loader = importlib.machinery.SourceFileLoader("docs", str(tree / "scripts/docs"))
-    module = type(sys)("docs")
-    loader.exec_module(module)
+    try:
+        module = type(sys)(script)
+        module.__file__ = str(tree / "scripts" / script)
+        importlib.machinery.SourceFileLoader(script, module.__file__).exec_module(module)
+    finally:
+        sys.path.remove(str(tree / "scripts"))
     return module
 
 
@@ -114,38 +120,51 @@ class Scripts(unittest.TestCase):
             (self.bin / name).write_text(text)
             (self.bin / name).chmod(0o755)
 
-    def run_in_tree(self, *command, stderr=subprocess.PIPE):
-        return subprocess.run(command, cwd=self.tree, stdout=subprocess.PIPE, stderr=stderr,
-                              text=True, timeout=60)
+    def run_in_tree(self, script, *words):
+        """The tree's copy of a script, run in this process, as a shell's
+        command would end: its exit status, and what it wrote. A Python
+        start for each run took most of this test's time; two runs, whose
+        process is what they check, start one."""
+        module = load(self.tree, script)
+        out, err = io.StringIO(), io.StringIO()
+        with unittest.mock.patch("sys.argv", [script, *map(str, words)]), \
+                contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+            try:
+                module.main_of(script, module.main)
+                status = 0
+            except SystemExit as ended:
+                # As the interpreter ends on sys.exit("message").
+                status = ended.code or 0
+                if isinstance(status, str):
+                    print(status, file=sys.stderr)
+                    status = 1
+        return subprocess.CompletedProcess([script, *words], status, out.getvalue(),
+                                           err.getvalue())
 
     def test_planted_faults_fail_naming_their_line(self):
-        # The tool as a process: a failure is one line on standard error and
-        # exit status 1.
+        # The tool as the shell runs it: a failure is one line on standard
+        # error and exit status 1.
         (self.tree / "README.md").write_text(PLANTED[0][1])
-        done = self.run_in_tree("scripts/docs", "--check")
+        done = subprocess.run(["scripts/docs", "--check"], cwd=self.tree, capture_output=True,
+                              text=True, timeout=60)
         self.assertEqual(1, done.returncode, done.stdout + done.stderr)
         self.assertTrue(done.stderr.startswith(PLANTED[0][2]), done.stderr)
         self.assertEqual(1, done.stderr.count("\n"), done.stderr)
-        # Each fault, in this process, with the line that would end it.
-        docs = load(self.tree)
         for name, text, said in PLANTED:
             with self.subTest(fault=name):
                 page = text.startswith("man/")
                 (self.tree / "README.md").write_text(GOOD if page else text)
                 (self.tree / "man/hello-loops.1").write_text(text[4:] if page else PAGE)
-                with self.assertRaises(SystemExit) as ended, \
-                        unittest.mock.patch("sys.argv", ["docs", "--check"]), \
-                        contextlib.redirect_stdout(io.StringIO()):
-                    docs.main_of("docs", docs.main)
-                self.assertTrue(str(ended.exception.code).startswith(said),
-                                f"wanted a line that starts {said!r}, got "
-                                f"{ended.exception.code!r}")
-                self.assertNotIn("\n", str(ended.exception.code))
+                done = self.run_in_tree("docs", "--check")
+                self.assertEqual(1, done.returncode, done.stdout + done.stderr)
+                self.assertTrue(done.stderr.startswith(said),
+                                f"wanted a line that starts {said!r}, got {done.stderr!r}")
+                self.assertEqual(1, done.stderr.count("\n"), done.stderr)
 
     def test_update_writes_over_no_line_it_did_not_make(self):
         readme = self.tree / "README.md"
         readme.write_text(PARAGRAPH_INSIDE.replace("Hello Loop!", "old"))
-        done = self.run_in_tree("scripts/docs", "--update")
+        done = self.run_in_tree("docs", "--update")
         self.assertEqual(1, done.returncode, done.stderr)
         self.assertIn("README.md:8: this line stands between the markers", done.stderr)
         self.assertEqual(PARAGRAPH_INSIDE.replace("Hello Loop!", "old"), readme.read_text())
@@ -161,20 +180,20 @@ class Scripts(unittest.TestCase):
         readme = self.tree / "README.md"
         readme.write_text(GOOD.replace("Hello Loop!", "old"))
         (self.tree / "man/hello-loops.1").write_text(PAGE)
-        done = self.run_in_tree("scripts/docs", "--update")
+        done = self.run_in_tree("docs", "--update")
         self.assertEqual(0, done.returncode, done.stderr)
         self.assertEqual("docs: ran the programs in build/default/bin; wrote README.md\n",
                          done.stdout)
         self.assertEqual(GOOD, readme.read_text())
-        done = self.run_in_tree("scripts/docs", "--check")
+        done = self.run_in_tree("docs", "--check")
         self.assertEqual((0, ""), (done.returncode, done.stdout + done.stderr))
 
     def test_a_changed_program_fails_naming_the_command_that_mends(self):
         (self.tree / "README.md").write_text(
             "<!-- make: taxes 30000 -->\n<!-- end -->\n")
-        self.assertEqual(0, self.run_in_tree("scripts/docs", "--update").returncode)
+        self.assertEqual(0, self.run_in_tree("docs", "--update").returncode)
         (self.bin / "tax-lines").write_text(CALCULATOR.replace("Steuerbetrag=0", "Steuer=7"))
-        done = self.run_in_tree("scripts/docs", "--check")
+        done = self.run_in_tree("docs", "--check")
         self.assertEqual(1, done.returncode, done.stdout + done.stderr)
         self.assertIn("+| `30000` | 0            | 0          | 7         | 5275 |",
                       done.stdout)
@@ -187,7 +206,7 @@ class Scripts(unittest.TestCase):
         for script in ("docs", "sweep"):
             with self.subTest(script=script):
                 operands = ["55900", "56100"] if script == "sweep" else []
-                done = self.run_in_tree(f"scripts/{script}", *operands, empty)
+                done = self.run_in_tree(script, *operands, empty)
                 self.assertEqual(1, done.returncode, done.stderr)
                 self.assertRegex(done.stderr, rf"^{script}: {empty} does not hold the built "
                                  r"tax-sentence, .*; from the project's root, build them "
@@ -196,12 +215,10 @@ class Scripts(unittest.TestCase):
     def test_progress_on_a_terminal_alone(self):
         # A chunk of 25 amounts at a time: on a terminal the line is written
         # anew twice, then cleared; elsewhere, after the one chunk, never.
-        command = ["scripts/sweep", "0", "25", "--program", "tax-single"]
-        with tempfile.TemporaryFile() as errors:
-            done = self.run_in_tree(*command[:2], "0", *command[3:], stderr=errors)
-            errors.seek(0)
-            self.assertEqual((0, b""), (done.returncode, errors.read()))
+        done = self.run_in_tree("sweep", "0", "0", "--program", "tax-single")
+        self.assertEqual((0, ""), (done.returncode, done.stderr))
         self.assertTrue(done.stdout.startswith("Whole-euro amounts from 0 to 0 €"))
+        command = ["scripts/sweep", "0", "25", "--program", "tax-single"]
         screen, theirs = pty.openpty()
         child = subprocess.Popen(command, cwd=self.tree, stdout=subprocess.DEVNULL,
                                  stderr=theirs)
@@ -220,7 +237,7 @@ class Scripts(unittest.TestCase):
     @unittest.skipUnless(shutil.which("gnuplot"), "gnuplot is not installed")
     def test_plot(self):
         picture = self.tree / "misses ü.svg"
-        done = self.run_in_tree("scripts/sweep", "9990", "10000", "--plot", picture)
+        done = self.run_in_tree("sweep", "9990", "10000", "--plot", picture)
         self.assertEqual(0, done.returncode, done.stderr)
         self.assertIn("Whole-euro amounts from 9990 to 10000 €", done.stdout)
         self.assertIn("<svg", picture.read_text())
