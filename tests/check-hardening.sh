@@ -8,7 +8,7 @@
 # sanitizers, whose runtime loads it, it does not load the C++ runtime.
 # BUILD_FACTS, built as the programs are, says what the compiler did. A
 # static program is checked for what it links in of the C library instead
-# of what it imports. ELF files only. READELF and NM name the tools.
+# of what it imports. ELF files only. READELF names the tool.
 set -euo pipefail
 facts=$("$1")
 file=$2
@@ -28,7 +28,6 @@ if [ "$(fact optimised)" = yes ] && [ "$(fact address_sanitizer)" = no ]; then
 fi
 program=$(basename "$file")
 readelf=${READELF:?READELF names readelf}
-nm=${NM:?NM names nm}
 
 status=0
 fail() {
@@ -44,28 +43,46 @@ case $program in
   *) needs= ;;
 esac
 
-# The header, the program headers and the dynamic section, read once.
-elf=$("$readelf" -hldW "$file")
-[[ $elf =~ Type:\ +DYN ]] || fail "not position-independent"
-[[ $elf =~ FLAGS_1[^$'\n']*PIE ]] || fail "not a PIE executable"
-[[ $elf == *GNU_RELRO* ]] || fail "no RELRO segment"
-[[ $elf =~ BIND_NOW|FLAGS_1[^$'\n']*\ NOW ]] || fail "not BIND_NOW"
-if [ "$runtime_free" = yes ] && [[ $elf =~ NEEDED[^$'\n']*lib(std)?c\+\+ ]]; then
+# The header, the program headers, the dynamic section and the symbol
+# tables, read once: nm would load binutils' plugins, which took most of
+# this check's time.
+elf=$("$readelf" -hldsW "$file")
+headers=${elf%%Symbol table*}
+[[ $headers =~ Type:\ +DYN ]] || fail "not position-independent"
+[[ $headers =~ FLAGS_1[^$'\n']*PIE ]] || fail "not a PIE executable"
+[[ $headers == *GNU_RELRO* ]] || fail "no RELRO segment"
+[[ $headers =~ BIND_NOW|FLAGS_1[^$'\n']*\ NOW ]] || fail "not BIND_NOW"
+if [ "$runtime_free" = yes ] && [[ $headers =~ NEEDED[^$'\n']*lib(std)?c\+\+ ]]; then
   fail "loads the C++ runtime"
 fi
-if [[ $elf == *INTERP* ]]; then
-  imports=$("$nm" -D --undefined-only "$file")
+# What a program imports: the undefined symbols of its dynamic table. A
+# static program (a static PIE, as musl's are linked) imports nothing: what
+# it needs of the C library is linked into it, a defined symbol of its own
+# table. Each name alone, without its version: "__printf_chk@GLIBC_2.3.4".
+if [[ $headers == *INTERP* ]]; then
+  table=.dynsym wanted=imported
 else
-  # A static program (a static PIE, as musl's are linked) imports nothing:
-  # what it needs of the C library is linked into it.
-  imports=$("$nm" --defined-only "$file")
+  table=.symtab wanted=defined
 fi
-# Each symbol's name alone, without its version: "__printf_chk@GLIBC_2.3.4".
 names=$'\n'
+in_table=no
 while read -r -a fields; do
-  symbol=${fields[${#fields[@]} - 1]}
-  names+="${symbol%%@*}"$'\n'
-done <<<"$imports"
+  if [ "${fields[0]-}" = Symbol ]; then
+    in_table=no
+    if [ "${fields[2]}" = "'$table'" ]; then
+      in_table=yes
+    fi
+  elif [ $in_table = yes ] && [ ${#fields[@]} -ge 8 ]; then
+    if [ "${fields[6]}" = UND ]; then
+      kind=imported
+    else
+      kind=defined
+    fi
+    if [ $kind = $wanted ]; then
+      names+="${fields[7]%%@*}"$'\n'
+    fi
+  fi
+done <<<"${elf#"$headers"}"
 for need in $needs; do
   if [ "$need" = printf ]; then
     [ "$fortified" = yes ] || continue
