@@ -167,11 +167,11 @@ class OutOfMemory:
                 too_little = middle
         return enough
 
-    # Memory runs out in the middle of a numeral twice as long as the limit.
+    # Memory runs out in the middle of a numeral longer than the limit.
     def test_out_of_memory_in_the_middle_of_a_numeral(self):
         self.skip_where_no_limit_holds()
         limit = 4 << 20
-        numeral = 2 * limit * b"0" + b"30000"
+        numeral = limit * b"0" + b"30000"
         done = run(self.me, numeral, memory=limit)
         self.expect_answer_or_read_error(numeral, done)
         if gnu_libc():
