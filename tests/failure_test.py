@@ -148,10 +148,12 @@ class OutOfMemory:
 
     def least_memory_to_answer(self, typed):
         """The least address space, to a granule, in which the program
-        answers `typed` as it does without a limit."""
-        granule = 64 << 10
+        answers `typed` as it does without a limit. The granule is well
+        under the half of a numeral's length that the case below goes
+        under it."""
+        granule = 128 << 10
         answer = run(self.me, typed).out
-        enough, too_little = 16 << 20, 0
+        enough, too_little = 8 << 20, 0
         self.assertSameText(answer, run(self.me, typed, memory=enough).out,
                             f"the answer in {enough} bytes")
         while enough - too_little > granule:

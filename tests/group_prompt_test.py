@@ -82,8 +82,8 @@ class group_prompt(ProgramTest):
     def test_long_numerals(self):
         self.check_rows(LONG_NUMERALS)
 
-    # Every digit passes through the program and none is kept: after 32 MiB
-    # of zeros, piped in while the program reads, it holds under 16 MiB, and
+    # Every digit passes through the program and none is kept: after 16 MiB
+    # of zeros, piped in while the program reads, it holds under 12 MiB, and
     # the 7 that ends the numeral is still read. The peak is the program's
     # own since it started, which the kernel keeps while the program waits
     # for more input.
@@ -98,7 +98,7 @@ class group_prompt(ProgramTest):
             # the pipe.
             try:
                 typing = child.stdin.fileno()
-                harness.feed(typing, (32 << 20) * b"0", self.program)
+                harness.feed(typing, (16 << 20) * b"0", self.program)
                 # Waits until the program has taken every zero out of the pipe.
                 deadline = time.monotonic() + harness.PATIENCE
                 while int.from_bytes(fcntl.ioctl(typing, termios.FIONREAD, b"\0\0\0\0"), "little"):
@@ -113,7 +113,7 @@ class group_prompt(ProgramTest):
             finally:
                 child.kill()
             out.seek(0)
-            self.assertLess(peak_kib, 16 * 1024, "KiB at its peak after 32 MiB of zeros: it keeps what it reads")
+            self.assertLess(peak_kib, 12 * 1024, "KiB at its peak after 16 MiB of zeros: it keeps what it reads")
             self.assertSameText(self.me.prompt + answer("7"), out.read(), "the answer")
 
 if __name__ == "__main__":
