@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Usage: check-man-render.sh VERSION RENDERER TOOL PAGE...
-# Renders each page as man shows it, with RENDERER: groff as man-db runs it
-# (nroff -mandoc, which loads the page macros only at .Dd) and as -mdoc
-# (which loads them first), man-db's man itself, or mandoc (macOS's and the
-# BSDs'). Fails on any warning, on a header or footer that names BSD, which
-# groff writes when a page does not say otherwise, and on a footer that does
-# not name this project at VERSION, the version the build declares, which
-# each page's .Os line must give. TOOL is the renderer's program, by the
-# path the build found it at: groff, man or mandoc.
+# Renders each page as man shows it, with RENDERER: groff as -mdoc (which
+# loads the page macros first), man-db's man itself, with groff's warnings
+# on (it renders as nroff -mandoc, which loads them only at .Dd), or mandoc
+# (macOS's and the BSDs'). Fails on any warning, on a header or footer that
+# names BSD, which groff writes when a page does not say otherwise, and on a
+# footer that does not name this project at VERSION, the version the build
+# declares, which each page's .Os line must give. TOOL is the renderer's
+# program, by the path the build found it at: groff, man or mandoc.
 set -euo pipefail
 version=$1
 renderer_name=$2
@@ -29,9 +29,10 @@ if [ $status -ne 0 ]; then
 fi
 
 case $renderer_name in
-  groff) renderers=("-mandoc -Tutf8 -ww" "-mdoc -Tutf8 -ww") ;;
+  groff) renderers=("-mdoc -Tutf8 -ww") ;;
   # man-db's man, as Linux has it; other systems' man may take no -l.
-  man-db) renderers=("-l") ;;
+  # --warnings=w gives groff -ww.
+  man-db) renderers=("-l --warnings=w") ;;
   mandoc) renderers=("-T utf8 -W warning") ;;
   *)
     echo "check-man-render.sh: no renderer $renderer_name: groff, man-db or mandoc" >&2
