@@ -7,6 +7,7 @@ cause), and runs `harness.py tax_single` for the tests of tax-single."""
 import ast
 import dataclasses
 import difflib
+import functools
 import inspect
 import os
 import pathlib
@@ -270,9 +271,11 @@ def skeleton(text):
     return NUMBER.sub("#", as_bytes(text).decode(errors="backslashreplace"))
 
 
-def _words_kept():
+@functools.cache
+def words_kept():
     """Each string of answers.py by its line, as a skeleton: its words,
-    with # for each number and each {…} in it."""
+    with # for each number and each {…} in it. Read at the first failure
+    that needs it, not by every run."""
     path = pathlib.Path(answers.__file__)
     kept = []
     with path.open("rb") as source:
@@ -286,8 +289,6 @@ def _words_kept():
     return kept
 
 
-WORDS_KEPT = _words_kept()
-
 
 def words_of(expected, actual):
     """Where only numbers differ, or one output stops short of the other,
@@ -299,10 +300,10 @@ def words_of(expected, actual):
         return None
     at = next((k for k, (a, b) in enumerate(zip(wanted, got)) if a != b),
               min(len(wanted), len(got)))
-    where = next((place for place, words in WORDS_KEPT for start in
+    where = next((place for place, words in words_kept() for start in
                   [m.start() for m in re.finditer(re.escape(words), wanted)]
                   if start <= at < start + len(words)), None) or next(
-        (place for place, words in WORDS_KEPT if wanted[:at].endswith(words)), "tests/answers.py")
+        (place for place, words in words_kept() if wanted[:at].endswith(words)), "tests/answers.py")
     line = wanted[:at].count("\n")
     def nth(text):
         lines = text.split("\n")
