@@ -6,6 +6,7 @@ over no line it did not make; programs not built are named
 with the command that builds them; a sweep shows its progress on a
 terminal alone; and --plot draws."""
 import contextlib
+import functools
 import importlib.machinery
 import io
 import os
@@ -93,9 +94,12 @@ PLANTED = [
 ]
 
 
+@functools.cache
 def load(tree, script):
     """The tree's copy of a script as a module, with the tree's own copies
-    of the modules it imports, not those of another test's tree."""
+    of the modules it imports, not those of another test's tree. It is
+    loaded once a tree: what it keeps (each program's prompt) holds for
+    every run in that tree."""
     for name in ("common", "calculators"):
         sys.modules.pop(name, None)
     sys.path.insert(0, str(tree / "scripts"))
