@@ -26,7 +26,7 @@ runtime_free=no
 if [ "$(fact optimised)" = yes ] && [ "$(fact address_sanitizer)" = no ]; then
   runtime_free=yes
 fi
-program=$(basename "$file")
+program=${file##*/}
 readelf=${READELF:?READELF names readelf}
 
 status=0
@@ -82,7 +82,7 @@ while read -r -a fields; do
       names+="${fields[7]%%@*}"$'\n'
     fi
   fi
-done <<<"${elf#"$headers"}"
+done <<<"${elf:${#headers}}"
 for need in $needs; do
   if [ "$need" = printf ]; then
     [ "$fortified" = yes ] || continue
