@@ -49,8 +49,11 @@ for page in "$@"; do
   for options in "${renderers[@]}"; do
     renderer="${tool##*/} $options"
     ended=0
+    # man-db confines each program of its pipeline with seccomp, whose
+    # setup took a third of each render, and changes nothing it renders.
     # shellcheck disable=SC2086 # the options are words of their own
-    text=$(MANWIDTH=80 "$tool" $options "$page" 2>"$errors") || ended=$?
+    text=$(MANWIDTH=80 MAN_DISABLE_SECCOMP=1 "$tool" $options "$page" 2>"$errors") ||
+      ended=$?
     # Bold and underline are overstrikes: drop each character before a backspace.
     text=${text//?$'\b'/}
     said=$(<"$errors")
