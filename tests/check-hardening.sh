@@ -45,8 +45,8 @@ esac
 
 # The header, the program headers, the dynamic section and the symbol
 # tables, read once: nm would load binutils' plugins, which took most of
-# this check's time.
-elf=$("$readelf" -hldsW "$file")
+# this check's time. In the C locale: readelf translates its headings.
+elf=$(LC_ALL=C "$readelf" -hldsW "$file")
 headers=${elf%%Symbol table*}
 [[ $headers =~ Type:\ +DYN ]] || fail "not position-independent"
 [[ $headers =~ FLAGS_1[^$'\n']*PIE ]] || fail "not a PIE executable"
