@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
-#include "names.hpp"
 
 namespace console_test {
 
@@ -25,11 +24,6 @@ struct Read {
     bool failed;
     std::string line;
 };
-
-void PrintTo(const Read& read, std::ostream* os)
-{
-    *os << read.name;
-}
 
 std::string cause(int error)
 {
@@ -73,58 +67,45 @@ std::string stderr_of(const Read& read, std::FILE* in, bool& failed)
     return text;
 }
 
-class ReadFailed : public testing::TestWithParam<Read> {};
-
-TEST_P(ReadFailed, TellsAFailureFromNothingToRead)
+TEST(ReadFailed, TellsAFailureFromNothingToRead)
 {
-    const Read& read = GetParam();
-    std::FILE* in = stream_in(read.stream);
-    ASSERT_NE(nullptr, in);
-    ASSERT_EQ(read.stream == Stream::at_end, std::feof(in) != 0);
-    ASSERT_EQ(read.stream == Stream::failed, std::ferror(in) != 0);
+    const Read reads[] = {
+        // The end of input and text that is no number are nothing to
+        // answer, not a failure; so is a number whose conversion left
+        // ERANGE.
+        {"end_of_input", Stream::at_end, EOF, 0, false, ""},
+        {"no_number", Stream::fresh, 0, 0, false, ""},
+        {"number", Stream::fresh, 1, 0, false, ""},
+        {"number_out_of_range", Stream::fresh, 1, ERANGE, false, ""},
+        {"number_then_end_of_input", Stream::at_end, 1, 0, false, ""},
+        // The error indicator is a failure, whatever the read returned; the
+        // line names errno, unless errno holds no cause or the ERANGE that
+        // converting part of a numeral left in place of the read's own.
+        {"nothing_read", Stream::failed, EOF, EIO, true, cause(EIO)},
+        {"after_a_number", Stream::failed, 1, EAGAIN, true, cause(EAGAIN)},
+        {"cause_above_erange", Stream::failed, EOF, ENOTCONN, true, cause(ENOTCONN)},
+        {"cause_lost_to_erange", Stream::failed, 1, ERANGE, true, "prog: read error\n"},
+        {"no_cause", Stream::failed, EOF, 0, true, "prog: read error\n"},
+        // scanf out of memory for a long numeral returns EOF with ENOMEM,
+        // before the end of input or, where the numeral is the input's last
+        // text, after it: only ENOMEM then tells it from the end of input.
+        {"out_of_memory_before_the_end", Stream::fresh, EOF, ENOMEM, true, cause(ENOMEM)},
+        {"out_of_memory_at_the_end", Stream::at_end, EOF, ENOMEM, true, cause(ENOMEM)},
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.name);
+        std::FILE* in = stream_in(read.stream);
+        ASSERT_NE(nullptr, in);
+        ASSERT_EQ(read.stream == Stream::at_end, std::feof(in) != 0);
+        ASSERT_EQ(read.stream == Stream::failed, std::ferror(in) != 0);
 
-    bool failed = false;
-    const std::string line = stderr_of(read, in, failed);
-    std::fclose(in);
+        bool failed = false;
+        const std::string line = stderr_of(read, in, failed);
+        std::fclose(in);
 
-    EXPECT_EQ(read.failed, failed);
-    EXPECT_EQ(read.line, line);
+        EXPECT_EQ(read.failed, failed);
+        EXPECT_EQ(read.line, line);
+    }
 }
-
-// The end of input and text that is no number are nothing to answer, not a
-// failure; so is a number whose conversion left ERANGE.
-INSTANTIATE_TEST_SUITE_P(
-    NoFailure,
-    ReadFailed,
-    testing::Values(Read{"end_of_input", Stream::at_end, EOF, 0, false, ""},
-                    Read{"no_number", Stream::fresh, 0, 0, false, ""},
-                    Read{"number", Stream::fresh, 1, 0, false, ""},
-                    Read{"number_out_of_range", Stream::fresh, 1, ERANGE, false, ""},
-                    Read{"number_then_end_of_input", Stream::at_end, 1, 0, false, ""}),
-    param_name);
-
-// The error indicator is a failure, whatever the read returned; the line
-// names errno, unless errno holds no cause or the ERANGE that converting
-// part of a numeral left in place of the read's own.
-INSTANTIATE_TEST_SUITE_P(
-    ErrorIndicator,
-    ReadFailed,
-    testing::Values(
-        Read{"nothing_read", Stream::failed, EOF, EIO, true, cause(EIO)},
-        Read{"after_a_number", Stream::failed, 1, EAGAIN, true, cause(EAGAIN)},
-        Read{"cause_above_erange", Stream::failed, EOF, ENOTCONN, true, cause(ENOTCONN)},
-        Read{"cause_lost_to_erange", Stream::failed, 1, ERANGE, true, "prog: read error\n"},
-        Read{"no_cause", Stream::failed, EOF, 0, true, "prog: read error\n"}),
-    param_name);
-
-// scanf out of memory for a long numeral returns EOF with ENOMEM, before the
-// end of input or, where the numeral is the input's last text, after it:
-// only ENOMEM then tells it from the end of input.
-INSTANTIATE_TEST_SUITE_P(
-    OutOfMemory,
-    ReadFailed,
-    testing::Values(Read{"before_the_end", Stream::fresh, EOF, ENOMEM, true, cause(ENOMEM)},
-                    Read{"at_the_end", Stream::at_end, EOF, ENOMEM, true, cause(ENOMEM)}),
-    param_name);
 
 } // namespace console_test

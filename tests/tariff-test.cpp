@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <iomanip>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -12,40 +13,36 @@ struct Cut {
     std::optional<std::int32_t> whole;
 };
 
-void PrintTo(const Cut& cut, std::ostream* os)
+// A table's rows are the passes of a loop, here and in console-test.cpp,
+// not tests of their own: GoogleTest's parametrised tests made the unit
+// tests' compile, the build's longest, half as long again, and a failure
+// names its row either way.
+TEST(Abrunden, CutsTowardZero)
 {
-    *os << cut.tax << " -> " << testing::PrintToString(cut.whole);
+    const Cut cuts[] = {
+        {0.0, 0},
+        {0.9999, 0},
+        {965.58, 965},
+        {14722.3, 14722},
+        {102656.02, 102656},
+        {102656.47, 102656},
+        {-0.5, 0},
+        {-1.5, -1},
+        // The 32-bit range ends at 2^31 - 1 above and -2^31 below; beyond
+        // it, and for nan and infinity, there is no whole-euro tax.
+        {2147483647.99, 2147483647},
+        {2147483648.0, std::nullopt},
+        {-2147483648.99, -2147483647 - 1},
+        {-2147483649.0, std::nullopt},
+        {__builtin_nan(""), std::nullopt},
+        {__builtin_inf(), std::nullopt},
+        {-__builtin_inf(), std::nullopt},
+    };
+    for (const Cut& cut : cuts) {
+        EXPECT_EQ(cut.whole, tariff::abrunden(cut.tax))
+            << "the tax " << std::setprecision(15) << cut.tax;
+    }
 }
-
-class Abrunden : public testing::TestWithParam<Cut> {};
-
-TEST_P(Abrunden, CutsTowardZero)
-{
-    EXPECT_EQ(GetParam().whole, tariff::abrunden(GetParam().tax));
-}
-
-INSTANTIATE_TEST_SUITE_P(WholeEuros,
-                         Abrunden,
-                         testing::Values(Cut{0.0, 0},
-                                         Cut{0.9999, 0},
-                                         Cut{965.58, 965},
-                                         Cut{14722.3, 14722},
-                                         Cut{102656.02, 102656},
-                                         Cut{102656.47, 102656},
-                                         Cut{-0.5, 0},
-                                         Cut{-1.5, -1}));
-
-// The 32-bit range ends at 2^31 - 1 above and -2^31 below; beyond it, and for
-// nan and infinity, there is no whole-euro tax.
-INSTANTIATE_TEST_SUITE_P(Range,
-                         Abrunden,
-                         testing::Values(Cut{2147483647.99, 2147483647},
-                                         Cut{2147483648.0, std::nullopt},
-                                         Cut{-2147483648.99, -2147483647 - 1},
-                                         Cut{-2147483649.0, std::nullopt},
-                                         Cut{__builtin_nan(""), std::nullopt},
-                                         Cut{__builtin_inf(), std::nullopt},
-                                         Cut{-__builtin_inf(), std::nullopt}));
 
 // Where two zones meet, both formulas give the same whole-euro tax.
 TEST(ZonesMeet, AtEveryUpperLimit)
