@@ -1,18 +1,16 @@
 """The three calculators beside the law: the exact tax of 2019, each
 calculator's tax as it answers, and the report of a sweep over many
 amounts, which scripts/sweep prints and scripts/docs writes into the guide."""
-import collections
 import concurrent.futures
-import itertools
 import re
 import sys
 import time
 from collections import Counter
 from fractions import Fraction
 
-from common import run
+from common import harness, run
 
-PROGRAMS = ("tax-sentence", "tax-single", "tax-lines")
+PROGRAMS = harness.CALCULATORS
 
 # Upper limits of zones 1 to 4, in whole euros, as the law writes them.
 LIMITS = (9168, 14254, 55960, 265326)
@@ -72,10 +70,9 @@ def tax_of(answer):
     return int(Fraction(numbers[1])) if len(numbers) >= 2 else None
 
 
-def answer(program, typed):
-    """What a calculator prints after its prompt line for the typed text."""
-    _, _, rest = run(program, typed=typed).partition("\n")
-    return rest
+def answer(folder, program, typed):
+    """What a calculator prints after its prompt for the typed text."""
+    return run(folder, program, typed)[len(harness.PROGRAMS[program].prompt):]
 
 
 # 2^64 over the golden ratio: the multiples of its fraction spread over
@@ -134,7 +131,7 @@ class Progress:
 
 
 def taxes(folder, chunk, programs):
-    return [(euros, [tax_of(answer(str(folder / program), str(euros))) for program in programs])
+    return [(euros, [tax_of(answer(folder, program, str(euros))) for program in programs])
             for euros in chunk]
 
 
@@ -144,32 +141,24 @@ def swept(folder, every, programs):
     count = len(every)
     started = time.monotonic()
     progress = Progress(count, started)
-    pool = concurrent.futures.ThreadPoolExecutor(WORKERS)
-    # The chunks are made as the sweep goes, a few ahead of the runs, so
-    # that a sweep of any length starts at once and holds little.
-    chunks = (every[start:start + CHUNK] for start in range(0, count, CHUNK))
-    pending = collections.deque(pool.submit(taxes, folder, chunk, programs)
-                                for chunk in itertools.islice(chunks, 2 * WORKERS))
+    chunks = [every[start:start + CHUNK] for start in range(0, count, CHUNK)]
     done = 0
-    try:
-        while pending:
-            chunk = pending.popleft().result()
-            for each in itertools.islice(chunks, 1):
-                pending.append(pool.submit(taxes, folder, each, programs))
-            yield from chunk
-            done += len(chunk)
-            if count > SHORT_SWEEP and done == TIMED:
-                elapsed = time.monotonic() - started
-                progress.close()
-                print(f"sweep: {count} amounts, {len(programs) * count} runs of a calculator; "
-                      f"about {duration(elapsed / done * count)} here, timed on the first {done}",
-                      file=sys.stderr, flush=True)
-            progress.update(done)
-    finally:
-        progress.close()
-        # Ctrl-C or a failure ends the sweep: no chunk that has not started
-        # starts.
-        pool.shutdown(cancel_futures=True)
+    # map keeps the order, and Ctrl-C or a failure cancels every chunk that
+    # has not started.
+    with concurrent.futures.ThreadPoolExecutor(WORKERS) as pool:
+        try:
+            for chunk in pool.map(taxes, [folder] * len(chunks), chunks,
+                                  [programs] * len(chunks)):
+                yield from chunk
+                done += len(chunk)
+                if count > SHORT_SWEEP and done == TIMED:
+                    progress.close()
+                    print(f"sweep: {count} amounts, {len(programs) * count} runs of a "
+                          f"calculator; about {duration((time.monotonic() - started) / done * count)} "
+                          f"here, timed on the first {done}", file=sys.stderr, flush=True)
+                progress.update(done)
+        finally:
+            progress.close()
 
 
 def band_width(count, bands):

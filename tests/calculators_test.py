@@ -5,7 +5,7 @@ import unittest
 
 import answers
 import harness
-from harness import ProgramTest, shared
+from harness import ProgramTest, row
 
 sentence, invalid = answers.tax_sentence.sentence, answers.tax_sentence.invalid
 single, equal = answers.tax_single.taxed, answers.tax_single.equal
@@ -23,35 +23,35 @@ NOTHING = {"tax-sentence": "", "tax-single": "", "tax-lines": ""}
 
 # The rows where a decimal comma would show, one read and one written: a
 # German locale must change neither.
-DECIMAL_COMMA = shared("decimal_comma_ends_number", "30000,50\n", TAXED_30000, ",50\n")
-CENTS = shared("cents", "30000.5\n", {"tax-sentence": sentence("30000.50", "5275.00", "24725.50"), "tax-single": single("24725.500000", "5275", "30000.500000"), "tax-lines": lines("30000.50", "5275", "24724.66")}, "\n")
+DECIMAL_COMMA = row("decimal_comma_ends_number", "30000,50\n", TAXED_30000, ",50\n")
+CENTS = row("cents", "30000.5\n", {"tax-sentence": sentence("30000.50", "5275.00", "24725.50"), "tax-single": single("24725.500000", "5275", "30000.500000"), "tax-lines": lines("30000.50", "5275", "24724.66")}, "\n")
 
 SHARED = [
     # How an amount may be typed. Reading stops at the first character that
     # cannot continue the number, and leaves it unread.
-    shared("exponent", "3e4\n", TAXED_30000, "\n"),
-    shared("plus_sign", "+30000\n", TAXED_30000, "\n"),
-    shared("blank_lines_first", "\n \n\t 30000\n", TAXED_30000, "\n"),
-    shared("no_final_newline", "30000", TAXED_30000, ""),
-    shared("trailing_text", "30000 Euro\n", TAXED_30000, " Euro\n"),
+    row("exponent", "3e4\n", TAXED_30000, "\n"),
+    row("plus_sign", "+30000\n", TAXED_30000, "\n"),
+    row("blank_lines_first", "\n \n\t 30000\n", TAXED_30000, "\n"),
+    row("no_final_newline", "30000", TAXED_30000, ""),
+    row("trailing_text", "30000 Euro\n", TAXED_30000, " Euro\n"),
     DECIMAL_COMMA,
-    shared("crlf", "30000\r\n", TAXED_30000, "\r\n"),
-    shared("hexadecimal_float", "0x1p14\n", {"tax-sentence": sentence("16384.00", "1485.00", "14899.00"), "tax-single": single("14899.000000", "1485", "16384.000000"), "tax-lines": lines("16384.00", "1485", "14898.05")}, "\n"),
+    row("crlf", "30000\r\n", TAXED_30000, "\r\n"),
+    row("hexadecimal_float", "0x1p14\n", {"tax-sentence": sentence("16384.00", "1485.00", "14899.00"), "tax-single": single("14899.000000", "1485", "16384.000000"), "tax-lines": lines("16384.00", "1485", "14898.05")}, "\n"),
     CENTS,
     # No readable number: nothing after the prompt, and the input is left
     # as it was.
-    shared("end_of_input", "", NOTHING, ""),
-    shared("word", "viel\n", NOTHING, "viel\n"),
+    row("end_of_input", "", NOTHING, ""),
+    row("word", "viel\n", NOTHING, "viel\n"),
     # Negative amounts: invalid, equal gross and net, or zone 1's lines.
-    shared("minus_one", "-1\n", {"tax-sentence": invalid, "tax-single": equal("-1.000000"), "tax-lines": untaxed("-1.00")}, "\n"),
-    shared("minus_inf", "-inf\n", {"tax-sentence": invalid, "tax-single": equal("-inf"), "tax-lines": untaxed("-inf")}, "\n"),
+    row("minus_one", "-1\n", {"tax-sentence": invalid, "tax-single": equal("-1.000000"), "tax-lines": untaxed("-1.00")}, "\n"),
+    row("minus_inf", "-inf\n", {"tax-sentence": invalid, "tax-single": equal("-inf"), "tax-lines": untaxed("-inf")}, "\n"),
     # Amounts that cannot be taxed.
-    shared("nan", "nan\n", INVALID_OR_NOTHING, "\n"),
-    shared("inf", "inf\n", INVALID_OR_NOTHING, "\n"),
-    shared("tax_beyond_32_bits", "4772223086\n", INVALID_OR_NOTHING, "\n"),
-    shared("huge", "1e30\n", INVALID_OR_NOTHING, "\n"),
+    row("nan", "nan\n", INVALID_OR_NOTHING, "\n"),
+    row("inf", "inf\n", INVALID_OR_NOTHING, "\n"),
+    row("tax_beyond_32_bits", "4772223086\n", INVALID_OR_NOTHING, "\n"),
+    row("huge", "1e30\n", INVALID_OR_NOTHING, "\n"),
     # Infinite in single precision, finite in double.
-    shared("overflow", "1e300\n", INVALID_OR_NOTHING, "\n"),
+    row("overflow", "1e300\n", INVALID_OR_NOTHING, "\n"),
 ]
 
 # A German locale writes a decimal comma; the calculators never adopt the
@@ -95,4 +95,4 @@ class tax_lines(EveryCalculator, ProgramTest):
 
 
 if __name__ == "__main__":
-    unittest.main(testRunner=harness.Runner)
+    unittest.main()

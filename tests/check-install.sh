@@ -1,8 +1,8 @@
 #!/bin/sh
-# Usage: check-install.sh CMAKE BUILD_DIR
+# Usage: check-install.sh CMAKE BUILD_DIR [PYTHON]
 # The README's install and uninstall, as it writes them, from BUILD_DIR
 # into a home of the test's own, whose path has a blank and a non-ASCII
-# letter: the fourteen files are written, then removed; a file of the
+# letter: each program and its page are written, then removed; a file of the
 # user's beside them stays; a second uninstall says there is nothing left to
 # remove. A staged install (DESTDIR) is removed from the stage, with the same
 # DESTDIR; without a manifest, the uninstall fails and says that nothing was
@@ -10,7 +10,7 @@
 # of the user's, is put back as it was, so that its uninstall still removes
 # what it lists. CI's user stage runs it as an ordinary user.
 set -eu
-cmake=$1 build=$(cd "$2" && pwd)
+cmake=$1 build=$(cd "$2" && pwd) python=${3:-python3}
 root=$(cd "$(dirname "$0")/.." && pwd)
 manifest="$build/install_manifest.txt"
 scratch=$(mktemp -d)
@@ -26,8 +26,8 @@ restore() {
   rm -rf "$scratch"
 }
 trap restore EXIT
-install=$("$root/scripts/docs" --command install)
-uninstall=$("$root/scripts/docs" --command uninstall)
+install=$(cd "$root" && "$python" scripts/docs --command install)
+uninstall=$(cd "$root" && "$python" scripts/docs --command uninstall)
 # The README's lines name the build its first command makes, from the
 # clone's root, and the home's ~/.local: here both stand for this test's.
 home="$scratch/home ü"
@@ -41,9 +41,10 @@ prefix="$home/.local"
 readme "$install" >/dev/null
 mkdir -p "$prefix"
 written=$(find "$prefix" -type f | wc -l)
-if [ "$written" -ne 14 ]; then
+programs=$(grep -cv '^#' "$root/programs.txt")
+if [ "$written" -ne $((2 * programs)) ]; then
   echo "the README's install (<!-- command: install -->: $install) wrote $written files" \
-    "under ~/.local, not the 7 programs and their 7 pages:"
+    "under ~/.local, not the $programs programs and their $programs pages:"
   find "$prefix" -type f
   exit 1
 fi

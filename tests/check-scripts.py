@@ -5,10 +5,6 @@ wrong marker or block fails, naming its file and line, and --update writes
 over no line it did not make; programs not built are named
 with the command that builds them; a sweep shows its progress on a
 terminal alone; and --plot draws."""
-import contextlib
-import functools
-import importlib.machinery
-import io
 import os
 import pathlib
 import pty
@@ -17,7 +13,8 @@ import subprocess
 import sys
 import tempfile
 import unittest
-import unittest.mock
+
+import harness
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
@@ -26,14 +23,13 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 # line. A program that reads fails when its input cannot be read, as the
 # programs do.
 CALCULATOR = """#!/bin/sh
-echo 'Betrag:'
+printf '%s' '{}'
 read -r amount || exit 1
 printf 'Brutto=%s\\nSteuerbetrag=0\\nNetto=%s\\n' "$amount" "$amount"
 """
 LOOP = "#!/bin/sh\necho 'Hello Loop!'\n"
-PROGRAMS = {"tax-sentence": CALCULATOR, "tax-single": CALCULATOR, "tax-lines": CALCULATOR,
-            "group-prompt": CALCULATOR, "count-by-ten": LOOP, "hello-loops": LOOP,
-            "nested-break": LOOP}
+PROGRAMS = {name: CALCULATOR.format(program.prompt) if program.prompt else LOOP
+            for name, program in harness.PROGRAMS.items()}
 
 GOOD = """# A guide
 
@@ -66,8 +62,11 @@ PLANTED = [
      "docs: README.md:3: 'hello-loop' is no program"),
     ("unknown kind", GOOD.replace("session hello-loops", "screen hello-loops"),
      "docs: README.md:3: an unknown kind of block 'screen'"),
+    # A comment that is no marker is text; its end marker then has none.
     ("unknown marker", GOOD.replace("make:", "made:"),
-     "docs: README.md:3: an unknown marker made:"),
+     "docs: README.md:8: an end marker with no marker before it"),
+    ("kind given too many words", GOOD.replace("session hello-loops", "sample 0 200"),
+     "docs: README.md:3: sample (): too many positional arguments"),
     ("marker inside a sentence", GOOD.replace("<!-- make", "Its session: <!-- make"),
      "docs: README.md:3: not a marker"),
     ("end deleted", GOOD.replace("<!-- end -->\n", ""),
@@ -94,29 +93,10 @@ PLANTED = [
 ]
 
 
-@functools.cache
-def load(tree, script):
-    """The tree's copy of a script as a module, with the tree's own copies
-    of the modules it imports, not those of another test's tree. It is
-    loaded once a tree: what it keeps (each program's prompt) holds for
-    every run in that tree."""
-    for name in ("common", "calculators"):
-        sys.modules.pop(name, None)
-    sys.path.insert(0, str(tree / "scripts"))
-    try:
-        module = type(sys)(script)
-        module.__file__ = str(tree / "scripts" / script)
-        importlib.machinery.SourceFileLoader(script, module.__file__).exec_module(module)
-    finally:
-        sys.path.remove(str(tree / "scripts"))
-    return module
-
-
 class Scripts(unittest.TestCase):
     def setUp(self):
         self.tree = pathlib.Path(tempfile.mkdtemp(prefix="check-scripts ü "))
         self.addCleanup(shutil.rmtree, self.tree)
-        shutil.copytree(ROOT / "scripts", self.tree / "scripts")
         (self.tree / "man").mkdir()
         self.bin = self.tree / "build/default/bin"
         self.bin.mkdir(parents=True)
@@ -125,35 +105,13 @@ class Scripts(unittest.TestCase):
             (self.bin / name).chmod(0o755)
 
     def run_in_tree(self, script, *words):
-        """The tree's copy of a script, run in this process, as a shell's
-        command would end: its exit status, and what it wrote. A Python
-        start for each run took most of this test's time; two runs, whose
-        process is what they check, start one."""
-        module = load(self.tree, script)
-        out, err = io.StringIO(), io.StringIO()
-        with unittest.mock.patch("sys.argv", [script, *map(str, words)]), \
-                contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
-            try:
-                module.main_of(script, module.main)
-                status = 0
-            except SystemExit as ended:
-                # As the interpreter ends on sys.exit("message").
-                status = ended.code or 0
-                if isinstance(status, str):
-                    print(status, file=sys.stderr)
-                    status = 1
-        return subprocess.CompletedProcess([script, *words], status, out.getvalue(),
-                                           err.getvalue())
+        """A script run on the tree as a shell runs it from the tree's root:
+        its exit status, and what it wrote."""
+        return subprocess.run([sys.executable, ROOT / "scripts" / script, *map(str, words)],
+                              cwd=self.tree, capture_output=True, text=True, timeout=60)
 
     def test_planted_faults_fail_naming_their_line(self):
-        # The tool as the shell runs it: a failure is one line on standard
-        # error and exit status 1.
-        (self.tree / "README.md").write_text(PLANTED[0][1])
-        done = subprocess.run(["scripts/docs", "--check"], cwd=self.tree, capture_output=True,
-                              text=True, timeout=60)
-        self.assertEqual(1, done.returncode, done.stdout + done.stderr)
-        self.assertTrue(done.stderr.startswith(PLANTED[0][2]), done.stderr)
-        self.assertEqual(1, done.stderr.count("\n"), done.stderr)
+        # A failure is one line on standard error and exit status 1.
         for name, text, said in PLANTED:
             with self.subTest(fault=name):
                 page = text.startswith("man/")
@@ -196,7 +154,7 @@ class Scripts(unittest.TestCase):
         (self.tree / "README.md").write_text(
             "<!-- make: taxes 30000 -->\n<!-- end -->\n")
         self.assertEqual(0, self.run_in_tree("docs", "--update").returncode)
-        (self.bin / "tax-lines").write_text(CALCULATOR.replace("Steuerbetrag=0", "Steuer=7"))
+        (self.bin / "tax-lines").write_text(PROGRAMS["tax-lines"].replace("Steuerbetrag=0", "Steuer=7"))
         done = self.run_in_tree("docs", "--check")
         self.assertEqual(1, done.returncode, done.stdout + done.stderr)
         self.assertIn("+| `30000` | 0            | 0          | 7         | 5275 |",
@@ -204,7 +162,43 @@ class Scripts(unittest.TestCase):
         self.assertIn("First run the whole suite", done.stderr)
         self.assertTrue(done.stderr.rstrip().endswith("run scripts/docs --update"), done.stderr)
 
+    def test_update_writes_nothing_before_every_block_is_made(self):
+        # A program that fails for the second document leaves the first as
+        # it was.
+        (self.tree / "A.md").write_text(GOOD.replace("Hello Loop!", "old"))
+        (self.tree / "README.md").write_text("<!-- make: session tax-lines 1 -->\n<!-- end -->\n")
+        (self.bin / "tax-lines").write_text("#!/bin/sh\nexit 3\n")
+        done = self.run_in_tree("docs", "--update")
+        self.assertEqual((1, 'docs: README.md:1: tax-lines ended with exit status 3 after "1"\n'),
+                         (done.returncode, done.stderr))
+        self.assertEqual(GOOD.replace("Hello Loop!", "old"), (self.tree / "A.md").read_text())
+
+    def test_text_is_read_as_it_is(self):
+        # A comment that is no marker is text, and the line endings stay:
+        # the one wrong line is the one line written.
+        readme = self.tree / "README.md"
+        text = GOOD.replace("Its answer", "<!-- a note -->\nIts answer").replace("\n", "\r\n")
+        readme.write_bytes(text.replace("Hello Loop!", "old").encode())
+        done = self.run_in_tree("docs", "--update")
+        self.assertEqual(0, done.returncode, done.stderr)
+        self.assertEqual(text.encode(), readme.read_bytes())
+        # A byte that is no UTF-8 is named by its file and line.
+        readme.write_bytes(GOOD.encode().replace(b"no more", b"no m\xf6re"))
+        done = self.run_in_tree("docs", "--check")
+        self.assertEqual((1, "docs: README.md:10: a byte that is no UTF-8 (0xf6)\n"),
+                         (done.returncode, done.stderr))
+
+    def test_plot_checks_where_it_writes_before_it_sweeps(self):
+        # A sweep this long would take days.
+        for given, said in [(self.tree / "none/x.svg", f"--plot {self.tree}/none/x.svg: cannot "
+                             f"write into {self.tree}/none: no such folder"),
+                            ("", "--plot takes the name of a file: ''")]:
+            with self.subTest(plot=given):
+                done = self.run_in_tree("sweep", "0", "100000000", "--plot", given)
+                self.assertEqual((1, f"sweep: {said}\n"), (done.returncode, done.stderr))
+
     def test_programs_not_built(self):
+        (self.tree / "README.md").write_text(GOOD)
         empty = self.tree / "empty"
         empty.mkdir()
         for script in ("docs", "sweep"):
@@ -222,7 +216,7 @@ class Scripts(unittest.TestCase):
         done = self.run_in_tree("sweep", "0", "0", "--program", "tax-single")
         self.assertEqual((0, ""), (done.returncode, done.stderr))
         self.assertTrue(done.stdout.startswith("Whole-euro amounts from 0 to 0 €"))
-        command = ["scripts/sweep", "0", "25", "--program", "tax-single"]
+        command = [sys.executable, ROOT / "scripts/sweep", "0", "25", "--program", "tax-single"]
         screen, theirs = pty.openpty()
         child = subprocess.Popen(command, cwd=self.tree, stdout=subprocess.DEVNULL,
                                  stderr=theirs)
@@ -238,8 +232,11 @@ class Scripts(unittest.TestCase):
             self.assertEqual(0, child.wait(60))
         self.assertEqual(2, shown.count(b" of 26 amounts, about "), shown)
 
-    @unittest.skipUnless(shutil.which("gnuplot"), "gnuplot is not installed")
     def test_plot(self):
+        if not shutil.which("gnuplot"):
+            if harness.ALL_CHECKS:
+                self.fail("gnuplot is not installed")
+            self.skipTest("gnuplot is not installed")
         picture = self.tree / "misses ü.svg"
         done = self.run_in_tree("sweep", "9990", "10000", "--plot", picture)
         self.assertEqual(0, done.returncode, done.stderr)

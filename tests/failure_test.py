@@ -83,7 +83,7 @@ class FailedRead:
     read's own cause; where converting the part already read has
     overwritten it (an amount out of range sets ERANGE), it names none."""
 
-    def expect_read_error(self, done, cause, what):
+    def _expect_read_error(self, done, cause, what):
         self.assertEqual(harness.ending(1), harness.ending(done.status), what)
         self.assertSameText(self.me.prompt, done.out, f"the output, {what}")
         said = f": {fact(cause)}" if cause else ""
@@ -101,7 +101,7 @@ class FailedRead:
                                   "program then reads")
                 with input_that_fails(kind) as streams:
                     done = run(self.me, **streams)
-                self.expect_read_error(done, cause, f"its input {kind}")
+                self._expect_read_error(done, cause, f"its input {kind}")
 
     def test_read_fails_mid_number(self):
         # A number that fits whatever the program reads into, also one longer
@@ -115,7 +115,7 @@ class FailedRead:
                     self.skipTest("only Linux lets a pipe grow to hold an input this long")
                 with input_that_fails("drained_pipe", typed) as streams:
                     done = run(self.me, **streams)
-                self.expect_read_error(done, cause, f"typed {harness.typed_shown(typed)}")
+                self._expect_read_error(done, cause, f"typed {harness.typed_shown(typed)}")
 
 
 class OutOfMemory:
@@ -124,7 +124,7 @@ class OutOfMemory:
     answer. A C library that reads a numeral in bounded memory (musl)
     answers instead."""
 
-    def skip_where_no_limit_holds(self):
+    def _skip_where_no_limit_holds(self):
         if not harness.LINUX:
             self.skipTest("only Linux is known to enforce a limit on a process's address space")
         if fact("address_sanitizer") == "yes":
@@ -133,7 +133,7 @@ class OutOfMemory:
             self.skipTest("the programs run under an emulator, which does not hold them to an "
                           "address-space limit")
 
-    def expect_answer_or_read_error(self, typed, done):
+    def _expect_answer_or_read_error(self, typed, done):
         """Under a memory limit the program answers as it does without one,
         or exits 1 after its prompt with the read-error line; never 0
         without its answer."""
@@ -146,7 +146,7 @@ class OutOfMemory:
         self.assertSameText(f"{self.program}: read error: {fact('ENOMEM')}\n", done.err,
                             "standard error")
 
-    def least_memory_to_answer(self, typed):
+    def _least_memory_to_answer(self, typed):
         """The least address space, to a granule, in which the program
         answers `typed` as it does without a limit. The granule is well
         under the half of a numeral's length that the case below goes
@@ -171,11 +171,11 @@ class OutOfMemory:
 
     # Memory runs out in the middle of a numeral longer than the limit.
     def test_out_of_memory_in_the_middle_of_a_numeral(self):
-        self.skip_where_no_limit_holds()
+        self._skip_where_no_limit_holds()
         limit = 4 << 20
         numeral = limit * b"0" + b"30000"
         done = run(self.me, numeral, memory=limit)
-        self.expect_answer_or_read_error(numeral, done)
+        self._expect_answer_or_read_error(numeral, done)
         if gnu_libc():
             self.assertEqual(1, done.status,
                              "the GNU library keeps the numeral, and had too little memory")
@@ -186,10 +186,10 @@ class OutOfMemory:
     # needs the buffer doubled once more. Just below what that takes, memory
     # runs out with the end-of-file indicator set.
     def test_out_of_memory_after_the_last_digit(self):
-        self.skip_where_no_limit_holds()
+        self._skip_where_no_limit_holds()
         length = 1 << 19
         numeral = (length - 5) * b"0" + b"30000"
-        memory = self.least_memory_to_answer(numeral) - length // 2
+        memory = self._least_memory_to_answer(numeral) - length // 2
         # A library that needs no memory for the numeral has no such limit:
         # there the program is given what it takes to start.
         try:
@@ -197,9 +197,9 @@ class OutOfMemory:
         except AssertionError:  # too little even to start
             starts = False
         if not starts:
-            memory = self.least_memory_to_answer("30000")
+            memory = self._least_memory_to_answer("30000")
         done = run(self.me, numeral, memory=memory)
-        self.expect_answer_or_read_error(numeral, done)
+        self._expect_answer_or_read_error(numeral, done)
         if gnu_libc():
             self.assertEqual(1, done.status,
                              "the GNU library keeps the numeral, and had too little memory")
@@ -237,4 +237,4 @@ class hello_loops(LostOutput, ProgramTest):
 
 
 if __name__ == "__main__":
-    unittest.main(testRunner=harness.Runner)
+    unittest.main()

@@ -117,4 +117,4 @@ class group_prompt(ProgramTest):
             self.assertSameText(self.me.prompt + answer("7"), out.read(), "the answer")
 
 if __name__ == "__main__":
-    unittest.main(testRunner=harness.Runner)
+    unittest.main()

@@ -3,8 +3,8 @@ and exactly its answer after it, and nothing on standard error."""
 import unittest
 
 import answers
-import harness
-from harness import ProgramTest, shared
+import calculators_test
+from harness import ProgramTest, row
 
 # Nothing after the calculators' prompts, and group 0.
 NOTHING_READ = {"tax-sentence": "", "tax-single": "", "tax-lines": "",
@@ -24,31 +24,27 @@ TWELVE = {
     "group-prompt": answers.group_prompt.answer("12"),
 }
 
-TAXED_30000 = {
-    "tax-sentence": answers.tax_sentence.sentence("30000.00", "5275.00", "24725.00"),
-    "tax-single": answers.tax_single.taxed("24725.000000", "5275", "30000.000000"),
-    "tax-lines": answers.tax_lines.taxed("30000.00", "5275", "24724.31"),
-    "group-prompt": answers.group_prompt.answer("30000"),
-}
+TAXED_30000 = dict(calculators_test.TAXED_30000,
+                   **{"group-prompt": answers.group_prompt.answer("30000")})
 
 HOSTILE = [
-    shared("nothing", "", NOTHING_READ),
-    shared("blanks_and_newlines", " \n\n\t \n  \n", NOTHING_READ),
+    row("nothing", "", NOTHING_READ),
+    row("blanks_and_newlines", " \n\n\t \n  \n", NOTHING_READ),
     # Infinite as an amount; beyond 32 bits as a group.
-    shared("megabyte_of_digits", (1 << 20) * "7" + "\n", untaxable("2147483647")),
-    shared("binary_bytes", b"\xff\xfe\x01\x80\x00" + b"12\n", NOTHING_READ),
-    shared("nul_after_number", b"12\0\xff\n", TWELVE),
+    row("megabyte_of_digits", (1 << 20) * "7" + "\n", untaxable("2147483647")),
+    row("binary_bytes", b"\xff\xfe\x01\x80\x00" + b"12\n", NOTHING_READ),
+    row("nul_after_number", b"12\0\xff\n", TWELVE),
     # The start of a hexadecimal number that ends too soon: scanf can put
     # back one character, not two, so it reads no number, as the C standard
     # says.
-    shared("hex_prefix_alone", "0x\n", NOTHING_READ),
-    shared("exponent_overflow", "1e999\n", untaxable("1")),
-    shared("minus_zero", "-0\n", {"tax-sentence": "", "tax-single": answers.tax_single.equal("-0.000000"), "tax-lines": answers.tax_lines.untaxed("-0.00"), "group-prompt": answers.group_prompt.answer("0")}),
-    shared("hex_float", "0x1p14\n", {"tax-sentence": answers.tax_sentence.sentence("16384.00", "1485.00", "14899.00"), "tax-single": answers.tax_single.taxed("14899.000000", "1485", "16384.000000"), "tax-lines": answers.tax_lines.taxed("16384.00", "1485", "14898.05"), "group-prompt": answers.group_prompt.answer("1")}),
-    shared("nan_with_payload", "nan(7)\n", untaxable("0")),
-    shared("infinity", "infinity\n", untaxable("0")),
-    shared("crlf", "30000\r\n", TAXED_30000),
-    shared("decimal_comma", "30000,50\n", TAXED_30000),
+    row("hex_prefix_alone", "0x\n", NOTHING_READ),
+    row("exponent_overflow", "1e999\n", untaxable("1")),
+    row("minus_zero", "-0\n", {"tax-sentence": "", "tax-single": answers.tax_single.equal("-0.000000"), "tax-lines": answers.tax_lines.untaxed("-0.00"), "group-prompt": answers.group_prompt.answer("0")}),
+    row("hex_float", "0x1p14\n", {"tax-sentence": answers.tax_sentence.sentence("16384.00", "1485.00", "14899.00"), "tax-single": answers.tax_single.taxed("14899.000000", "1485", "16384.000000"), "tax-lines": answers.tax_lines.taxed("16384.00", "1485", "14898.05"), "group-prompt": answers.group_prompt.answer("1")}),
+    row("nan_with_payload", "nan(7)\n", untaxable("0")),
+    row("infinity", "infinity\n", untaxable("0")),
+    row("crlf", "30000\r\n", TAXED_30000),
+    row("decimal_comma", "30000,50\n", TAXED_30000),
 ]
 
 
@@ -74,4 +70,4 @@ class group_prompt(EveryReader, ProgramTest):
 
 
 if __name__ == "__main__":
-    unittest.main(testRunner=harness.Runner)
+    unittest.main()

@@ -53,6 +53,8 @@ class Session:
         else:
             self.screen, theirs = os.pipe()
         keyboard, self.keyboard = os.pipe()
+        harness.not_hung(program)
+        self.program = program
         # Where the screen is a pipe whose reader leaves, the program's write
         # must fail rather than end it.
         self.child = subprocess.Popen(
@@ -75,8 +77,9 @@ class Session:
         try:
             return self.child.wait(harness.PATIENCE)
         except subprocess.TimeoutExpired:
-            raise AssertionError(f"{self.child.args[0].name} did not end within "
-                                 f"{harness.PATIENCE} s: ended by the test") from None
+            harness.HUNG[self.program.name] = "a session"
+            raise harness.ProgramFailed(f"{self.program.name} did not end within "
+                                        f"{harness.PATIENCE} s: ended by the test") from None
 
     def __enter__(self):
         return self
@@ -91,14 +94,28 @@ class Session:
 
 
 class Prompt:
+    """Each case runs every session on every screen, and fails once, with
+    each session that went wrong."""
+
+    def _report(self, session, kind, problems):
+        problems = [p for p in problems if p]
+        if problems:
+            self.wrong.append(self._named(session, f" {SCREENS[kind]}") + "\n".join(problems))
+
+    def setUp(self):
+        self.wrong = []
+        self.addCleanup(lambda: self.wrong and self.fail("\n".join(self.wrong)))
+
     def test_prompt_appears_before_anything_is_typed(self):
         prompt = self.me.prompt.encode()
         for kind in ("terminal", "pipe"):
             for session in self.sessions:
-                with self.subTest(screen=kind, session=session.name), \
-                        Session(self.me, kind) as running:
+                with Session(self.me, kind) as running:
                     shown = bytearray()
-                    read_screen(running.screen, shown, lambda shown: len(shown) >= len(prompt))
+                    # A prompt that goes otherwise is a difference as soon as
+                    # it shows; only one that stops short is waited for.
+                    read_screen(running.screen, shown, lambda shown: len(shown) >= len(prompt)
+                                or not prompt.startswith(shown))
                     problems = []
                     if not shown:
                         problems.append(f"nothing appeared within {PROMPT_PATIENCE} s before "
@@ -106,23 +123,24 @@ class Prompt:
                     elif prompt.startswith(shown) and shown != prompt:
                         problems.append(f"only part of the prompt appeared within "
                                         f"{PROMPT_PATIENCE} s before anything was typed")
-                    elif shown != prompt:
+                    elif not shown.startswith(prompt):
                         problems.append("a prompt appeared before anything was typed, worded "
                                         "otherwise")
                     if problems:
-                        problems[-1] = harness.differs(problems[-1] + ": the prompt", prompt,
-                                                       shown)
+                        problems[-1] = harness.differs(problems[-1] + ": the prompt",
+                                                       self.me.prompt, shown)
+                        # What follows would only show the same difference.
+                        self._report(session, kind, problems)
+                        continue
                     running.type(session.typed)
                     read_screen(running.screen, shown)
                     status = running.wait()
                     if status != 0:
                         problems.append(f"it ended with {harness.ending(status)}, not exit "
                                         "status 0")
-                    # A changed prompt has been named above.
-                    if shown.startswith(prompt):
-                        problems.append(harness.differs("the answer after the prompt",
-                                                        session.reply, shown[len(prompt):]))
-                    self.report(session, [p for p in problems if p], f" {SCREENS[kind]}")
+                    problems.append(harness.differs("the answer after the prompt",
+                                                    session.reply, shown[len(prompt):]))
+                    self._report(session, kind, problems)
 
     # The screen goes away after the prompt has arrived: the terminal is
     # closed or the pipe's reader leaves. The answer is then lost, and that
@@ -133,11 +151,11 @@ class Prompt:
         prompt = self.me.prompt.encode()
         for kind, cause in [("terminal", "EIO"), ("pipe", "EPIPE")]:
             for session in self.sessions:
-                with self.subTest(screen=kind, session=session.name), \
-                        tempfile.TemporaryFile() as errors, Session(self.me, kind, errors) as running:
+                with tempfile.TemporaryFile() as errors, Session(self.me, kind, errors) as running:
                     shown = bytearray()
-                    read_screen(running.screen, shown, lambda shown: len(shown) >= len(prompt))
-                    problems = [harness.differs("the prompt", prompt, shown)]
+                    read_screen(running.screen, shown, lambda shown: len(shown) >= len(prompt)
+                                or not prompt.startswith(shown))
+                    problems = [harness.differs("the prompt", self.me.prompt, shown)]
                     running.close_screen()
                     running.type(session.typed)
                     status = running.wait()
@@ -149,7 +167,7 @@ class Prompt:
                     expected = f"{self.program}: write error: {fact(cause)}\n".encode()
                     problems.append(harness.differs("with its screen gone, standard error",
                                                     expected, said))
-                    self.report(session, [p for p in problems if p], f" {SCREENS[kind]}")
+                    self._report(session, kind, problems)
 
 
 class tax_sentence(Prompt, ProgramTest):
@@ -183,4 +201,4 @@ class group_prompt(Prompt, ProgramTest):
 
 
 if __name__ == "__main__":
-    unittest.main(testRunner=harness.Runner)
+    unittest.main()

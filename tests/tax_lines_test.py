@@ -3,7 +3,6 @@ limit and where a change of its arithmetic would show."""
 import unittest
 
 import answers
-import harness
 from harness import ProgramTest, row
 
 taxed = answers.tax_lines.taxed
@@ -77,4 +76,4 @@ class tax_lines(ProgramTest):
 
 
 if __name__ == "__main__":
-    unittest.main(testRunner=harness.Runner)
+    unittest.main()

@@ -3,7 +3,6 @@ zone limit and where a change of its arithmetic would show."""
 import unittest
 
 import answers
-import harness
 from harness import ProgramTest, row
 
 sentence = answers.tax_sentence.sentence
@@ -104,4 +103,4 @@ class tax_sentence(ProgramTest):
 
 
 if __name__ == "__main__":
-    unittest.main(testRunner=harness.Runner)
+    unittest.main()

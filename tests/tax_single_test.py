@@ -3,7 +3,6 @@ limit and where a change of its arithmetic or of its precision would show."""
 import unittest
 
 import answers
-import harness
 from harness import ProgramTest, row
 
 equal = answers.tax_single.equal
@@ -88,4 +87,4 @@ class tax_single(ProgramTest):
 
 
 if __name__ == "__main__":
-    unittest.main(testRunner=harness.Runner)
+    unittest.main()

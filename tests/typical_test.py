@@ -3,8 +3,6 @@ prompt on: count-by-ten's five lines that never reach 50, hello-loops' ten
 greetings, nested-break's nothing."""
 import unittest
 
-import harness
-
 from harness import ProgramTest, row
 
 
@@ -42,4 +40,4 @@ class nested_break(TypicalInput, ProgramTest):
 
 
 if __name__ == "__main__":
-    unittest.main(testRunner=harness.Runner)
+    unittest.main()
