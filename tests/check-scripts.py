@@ -162,6 +162,34 @@ class Scripts(unittest.TestCase):
         self.assertIn("First run the whole suite", done.stderr)
         self.assertTrue(done.stderr.rstrip().endswith("run scripts/docs --update"), done.stderr)
 
+    def test_the_law_beside_the_calculators(self):
+        # The law's column against the tariff's integer form, in units of a
+        # ten-thousandth of a cent: each zone at its limits, where a
+        # coefficient's last digit shows (980.14 at 11458, 12277 and 13260),
+        # and where the exact tax is a whole number (59945).
+        def law(x):
+            if x <= 9168:
+                return 0
+            if x <= 14254:
+                d = x - 9168
+                return (98014 * d * d + 1400_000000 * d) // 10**10
+            if x <= 55960:
+                e = x - 14254
+                return (21616 * e * e + 2397_000000 * e + 96558_00000000) // 10**10
+            if x <= 265326:
+                return (42 * x - 878090) // 100
+            return (45 * x - 1674068) // 100
+
+        amounts = [9168, 9169, 11458, 12277, 13260, 14254, 14255, 30000, 55960, 55961, 59945,
+                   265326, 265327, 4772223085]
+        (self.tree / "README.md").write_text(
+            f"<!-- make: taxes tax-lines {' '.join(map(str, amounts))} -->\n<!-- end -->\n")
+        self.assertEqual(0, self.run_in_tree("docs", "--update").returncode)
+        table = (self.tree / "README.md").read_text().splitlines()[3:-1]
+        self.assertEqual([(str(x), str(law(x))) for x in amounts],
+                         [(cells[1].strip(" `"), cells[3].strip()) for cells in
+                          (line.split("|") for line in table)])
+
     def test_update_writes_nothing_before_every_block_is_made(self):
         # A program that fails for the second document leaves the first as
         # it was.

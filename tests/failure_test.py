@@ -153,28 +153,35 @@ class OutOfMemory:
         under it."""
         granule = 128 << 10
         answer = run(self.me, typed).out
+
+        def answers_in(memory):
+            try:
+                tried = run(self.me, typed, memory=memory)
+            except AssertionError:  # too little even to start
+                return False
+            return tried.status == 0 and tried.out == answer
+
+        # What a program needs to start differs from build to build: a
+        # Debug build needs more than an optimised one.
         enough, too_little = 8 << 20, 0
-        self.assertSameText(answer, run(self.me, typed, memory=enough).out,
-                            f"the answer in {enough} bytes")
+        while not answers_in(enough) and enough < 1 << 30:
+            too_little, enough = enough, 2 * enough
+        self.assertTrue(answers_in(enough), f"no answer in {enough} bytes")
         while enough - too_little > granule:
             middle = too_little + (enough - too_little) // 2
-            try:
-                tried = run(self.me, typed, memory=middle)
-                answered = tried.status == 0 and tried.out == answer
-            except AssertionError:  # too little even to start
-                answered = False
-            if answered:
+            if answers_in(middle):
                 enough = middle
             else:
                 too_little = middle
         return enough
 
-    # Memory runs out in the middle of a numeral longer than the limit.
+    # Memory runs out in the middle of a numeral longer than what the
+    # program is given beyond what it takes to start.
     def test_out_of_memory_in_the_middle_of_a_numeral(self):
         self._skip_where_no_limit_holds()
-        limit = 4 << 20
-        numeral = limit * b"0" + b"30000"
-        done = run(self.me, numeral, memory=limit)
+        spare = 4 << 20
+        numeral = spare * b"0" + b"30000"
+        done = run(self.me, numeral, memory=self._least_memory_to_answer("30000") + spare)
         self._expect_answer_or_read_error(numeral, done)
         if gnu_libc():
             self.assertEqual(1, done.status,

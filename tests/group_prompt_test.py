@@ -31,6 +31,10 @@ BASES = [
     row("octal_stops_at_b", "0b1\n", answer("0"), "b1\n"),
     row("zero_then_y_no_prefix", "0y5\n", answer("0"), "y5\n"),
     row("blank_lines_first", "\n \n\t 42\n", answer("42")),
+    # Every character isspace skips.
+    row("carriage_return_first", "\r\n42\n", answer("42")),
+    row("form_feed_first", "\f42\n", answer("42")),
+    row("vertical_tab_first", "\v42\n", answer("42")),
     row("no_final_newline", "42", answer("42")),
 ]
 

@@ -13,6 +13,8 @@ untaxed = answers.tax_lines.untaxed
 BELOW_ZONE2 = [
     row("zone1_5000", "5000\n", untaxed("5000.00")),
     row("just_below_9168", "9167.99\n", untaxed("9167.99")),
+    # The double just below the limit, which "%.2f" shows as the limit.
+    row("nearest_double_below_9168", "9167.999999999998\n", untaxed("9168.00")),
 ]
 
 # The limits are exclusive, and the net keeps the cents of the tax. Just
@@ -27,6 +29,10 @@ ZONES = [
     row("zone3_below_55960", "55959\n", taxed("55959.00", "14720", "41238.09")),
     row("limit_55960_in_zone4", "55960\n", taxed("55960.00", "14722", "41237.70")),
     row("zone4_55995", "55995\n", taxed("55995.00", "14736", "41258.00")),
+    # Where the exact tax is a whole number, the least change of zone 4's
+    # rate or deduction moves the cut.
+    row("zone4_whole_tax_59945", "59945\n", taxed("59945.00", "16396", "43549.00")),
+    row("zone4_whole_tax_100045", "100045\n", taxed("100045.00", "33238", "66807.00")),
     row("zone4_below_265326", "265325\n", taxed("265325.00", "102655", "162669.40")),
     row("limit_265326_in_zone5", "265326\n", taxed("265326.00", "102656", "162669.98")),
     row("zone5_above_265326", "265326.9\n", taxed("265326.90", "102656", "162670.48")),

@@ -12,6 +12,9 @@ invalid = answers.tax_sentence.invalid
 ZONES = [
     # Any amount above 0 gets its sentence, also below one euro.
     row("zone1_one_cent", "0.01\n", sentence("0.01", "0.00", "0.01")),
+    # The smallest positive amounts, below what "%.2f" shows.
+    row("zone1_smallest_double", "5e-324\n", sentence("0.00", "0.00", "0.00")),
+    row("zone1_half_cent", "0.005\n", sentence("0.01", "0.00", "0.01")),
     row("zone1_half_euro", "0.5\n", sentence("0.50", "0.00", "0.50")),
     row("zone1_one_euro", "1\n", sentence("1.00", "0.00", "1.00")),
     row("zone1_cents", "5000.5\n", sentence("5000.50", "0.00", "5000.50")),
@@ -23,6 +26,10 @@ ZONES = [
     row("zone3_upper_55960", "55960\n", sentence("55960.00", "14722.00", "41238.00")),
     row("zone4_lower_55961", "55961\n", sentence("55961.00", "14722.00", "41239.00")),
     row("zone4_55995", "55995\n", sentence("55995.00", "14736.00", "41259.00")),
+    # Where the exact tax is a whole number, the least change of zone 4's
+    # rate or deduction moves the cut.
+    row("zone4_whole_tax_59945", "59945\n", sentence("59945.00", "16396.00", "43549.00")),
+    row("zone4_whole_tax_100045", "100045\n", sentence("100045.00", "33238.00", "66807.00")),
     row("zone4_upper_265326", "265326\n", sentence("265326.00", "102656.00", "162670.00")),
     row("zone5_lower_265327", "265327\n", sentence("265327.00", "102656.00", "162671.00")),
     row("zone5_1000000", "1000000\n", sentence("1000000.00", "433259.00", "566741.00")),
@@ -74,6 +81,8 @@ BETWEEN_ZONES = [
 # every calculator (calculators_test.py).
 INVALID = [
     row("minus_one_cent", "-0.01\n", invalid),
+    row("minus_a_thousandth", "-0.001\n", invalid),
+    row("largest_negative_double", "-5e-324\n", invalid),
 ]
 
 # An amount that is not above 0 gets no answer at all.

@@ -13,6 +13,8 @@ taxed = answers.tax_single.taxed
 EQUAL_AMOUNTS = [
     row("zone1_5000", "5000\n", equal("5000.000000")),
     row("zone1_upper_9168", "9168\n", equal("9168.000000")),
+    # The floats next to the limit, 2^-10 apart there.
+    row("nearest_float_below_9168", "9167.9990234375\n", equal("9167.999023")),
     row("zero", "0\n", equal("0.000000")),
 ]
 
@@ -21,6 +23,7 @@ EQUAL_AMOUNTS = [
 # zone 5's first whole euro, where both formulas give the same tax.
 ZONES = [
     row("zone2_above_9168", "9168.5\n", taxed("9168.500000", "0", "9168.500000")),
+    row("nearest_float_above_9168", "9168.0009765625\n", taxed("9168.000977", "0", "9168.000977")),
     row("zone2_upper_14254", "14254\n", taxed("13289.000000", "965", "14254.000000")),
     row("zone3_lower_14255", "14255\n", taxed("13290.000000", "965", "14255.000000")),
     row("zone3_30000", "30000\n", taxed("24725.000000", "5275", "30000.000000")),
