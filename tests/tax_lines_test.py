@@ -25,8 +25,11 @@ ZONES = [
     row("zone2_9168_5", "9168.5\n", taxed("9168.50", "0", "9168.43")),
     row("zone2_below_14254", "14253.5\n", taxed("14253.50", "965", "13288.05")),
     row("limit_14254_in_zone3", "14254\n", taxed("14254.00", "965", "13288.42")),
+    # The doubles just below the limits: zone 2's formula leaves another net.
+    row("nearest_double_below_14254", "14253.999999999998\n", taxed("14254.00", "965", "13288.43")),
     row("zone3_30000", "30000\n", taxed("30000.00", "5275", "24724.31")),
     row("zone3_below_55960", "55959\n", taxed("55959.00", "14720", "41238.09")),
+    row("nearest_double_below_55960", "55959.99999999999\n", taxed("55960.00", "14721", "41238.67")),
     row("limit_55960_in_zone4", "55960\n", taxed("55960.00", "14722", "41237.70")),
     row("zone4_55995", "55995\n", taxed("55995.00", "14736", "41258.00")),
     # Where the exact tax is a whole number, the least change of zone 4's
@@ -65,6 +68,19 @@ ARITHMETIC = [
     # round differently, which moves the net by a cent at these amounts.
     row("zone2_order_as_written", "9314.1212386418174\n", taxed("9314.12", "20", "9293.46")),
     row("zone3_order_as_written", "14484.527215025688\n", taxed("14484.53", "1020", "13463.57")),
+    # Amounts whose tax lands on a whole euro to the last bit, where a
+    # coefficient or an anchor changed in its last bit, up or down, moves
+    # the cut. Zone 5's deduction lowered so changes no tax of any amount:
+    # the difference rounds as before in every binade.
+    row("zone2_anchor_bit_up", "10100.041803234983\n", taxed("10100.04", "139", "9961.04")),
+    row("zone2_linear_bit_down", "9991.906220492248\n", taxed("9991.91", "122", "9869.91")),
+    row("zone2_quadratic_bit_up", "14045.43272193721\n", taxed("14045.43", "915", "13129.43")),
+    row("zone2_quadratic_bit_down", "12171.97797303067\n", taxed("12171.98", "509", "11662.98")),
+    row("zone3_anchor_down_base_up_bit", "22785.962227766064\n", taxed("22785.96", "3167", "19617.96")),
+    row("zone3_linear_bit_up", "44768.26382446778\n", taxed("44768.26", "10291", "34476.26")),
+    row("zone3_quadratic_bit_up", "54495.63513628395\n", taxed("54495.64", "14110", "40384.64")),
+    row("zone3_quadratic_bit_down", "41105.57829628554\n", taxed("41105.58", "8960", "32145.58")),
+    row("zone5_deduction_bit_up", "318541.5111111111\n", taxed("318541.51", "126603", "191938.51")),
 ]
 
 

@@ -59,6 +59,21 @@ ARITHMETIC = [
     # Measured from 265326 instead, the tax would be 507550.
     row("zone5_reference_form", "1165090.40\n", sentence("1165090.40", "507549.00", "657541.40")),
     row("zone5_deduction_down", "2536610.38\n", sentence("2536610.38", "1124733.00", "1411877.38")),
+    # Amounts whose tax lands on a whole euro to the last bit, where a
+    # coefficient or an anchor changed in its last bit, up or down, moves
+    # the cut. Zone 5's deduction lowered so changes no tax of any amount:
+    # the difference rounds as before in every binade.
+    row("zone2_anchor_bit_down", "10100.039607749826\n", sentence("10100.04", "138.00", "9962.04")),
+    row("zone2_unit_down_linear_up_bit", "13844.227156678575\n", sentence("13844.23", "868.00", "12976.23")),
+    row("zone2_quadratic_bit_up", "13582.333035084994\n", sentence("13582.33", "808.00", "12774.33")),
+    row("zone2_quadratic_bit_down", "13643.969732366626\n", sentence("13643.97", "823.00", "12820.97")),
+    row("zone3_anchor_bit_down", "18413.457532022345\n", sentence("18413.46", "1999.00", "16414.46")),
+    row("zone3_quadratic_bit_up", "48325.89044094927\n", sentence("48325.89", "11641.00", "36684.89")),
+    row("zone3_quadratic_bit_down", "41452.15794055539\n", sentence("41452.16", "9084.00", "32368.16")),
+    row("zone3_linear_bit_up", "54493.28630931878\n", sentence("54493.29", "14110.00", "40383.29")),
+    row("zone3_base_bit_up", "20851.1692037069\n", sentence("20851.17", "2640.00", "18211.17")),
+    row("zone5_rate_bit_down", "1517694.8444444444\n", sentence("1517694.84", "666222.00", "851472.84")),
+    row("zone5_deduction_bit_up", "318541.5111111111\n", sentence("318541.51", "126603.00", "191938.51")),
     # The formulas are evaluated as written, (980.14·y + 1400)·y and
     # (216.16·z + 2397)·z + 965.58. Multiplied out (980.14·y·y + 1400·y,
     # 216.16·z·z + 2397·z + 965.58) or regrouped, they round differently

@@ -69,6 +69,11 @@ ARITHMETIC = [
     row("zone5_tax_at_anchor_down", "2867483.74\n", taxed("1593856.750000", "1273627", "2867483.750000")),
     row("zone5_distance_in_single", "54099080\n", taxed("29771236.000000", "24327844", "54099080.000000")),
     row("net_in_single", "32000000\n", taxed("17616740.000000", "14383259", "32000000.000000")),
+    # Whole taxes to the last bit, where zone 4's rate or its tax at the
+    # anchor lowered in its last bit moves the cut. No float amount shows a
+    # change of the last bit elsewhere: a float's steps are wider.
+    row("zone4_rate_bit_down", "97895\n", taxed("65560.000000", "32335", "97895.000000")),
+    row("zone4_tax_at_anchor_bit_down", "89645\n", taxed("60775.000000", "28870", "89645.000000")),
     row("tax_as_single_before_net", "267468393\n", taxed("147124352.000000", "120344038", "267468400.000000")),
 ]
 
