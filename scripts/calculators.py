@@ -58,7 +58,8 @@ def exact_tax(amount):
     return tax.numerator // tax.denominator
 
 
-NUMBER = re.compile(r"-?\d+(?:\.\d+)?")
+# A number as the answers print it, infinity among them.
+NUMBER = re.compile(r"-?(?:\d+(?:\.\d+)?|inf)")
 
 
 def tax_of(answer):
