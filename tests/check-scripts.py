@@ -111,17 +111,39 @@ class Scripts(unittest.TestCase):
                               cwd=self.tree, capture_output=True, text=True, timeout=60)
 
     def test_planted_faults_fail_naming_their_line(self):
-        # A failure is one line on standard error and exit status 1.
-        for name, text, said in PLANTED:
-            with self.subTest(fault=name):
-                page = text.startswith("man/")
-                (self.tree / "README.md").write_text(GOOD if page else text)
-                (self.tree / "man/hello-loops.1").write_text(text[4:] if page else PAGE)
-                done = self.run_in_tree("docs", "--check")
-                self.assertEqual(1, done.returncode, done.stdout + done.stderr)
-                self.assertTrue(done.stderr.startswith(said),
-                                f"wanted a line that starts {said!r}, got {done.stderr!r}")
-                self.assertEqual(1, done.stderr.count("\n"), done.stderr)
+        # Each fault in a document of its own, the pages' in two pages: one
+        # run tells each document's fault on a line of its own, and exits 1.
+        pages = iter(["hello-loops", "count-by-ten"])
+        wanted = []
+        for number, (name, text, said) in enumerate(PLANTED):
+            if name == "block edited by hand":
+                continue
+            if text.startswith("man/"):
+                page = next(pages)
+                document = f"man/{page}.1"
+                text, said = (text[4:].replace("hello-loops", page),
+                              said.replace("man/hello-loops.1", document))
+            else:
+                document = f"fault {number:02}.md"
+                said = said.replace("README.md", document)
+            (self.tree / document).write_text(text)
+            wanted.append((document, said))
+        done = self.run_in_tree("docs", "--check")
+        self.assertEqual(1, done.returncode, done.stdout + done.stderr)
+        told = done.stderr.splitlines()
+        self.assertEqual(len(wanted), len(told), done.stderr)
+        for document, said in wanted:
+            self.assertEqual(1, sum(line.startswith(said) for line in told),
+                             f"{document}: wanted a line that starts {said!r}, got:\n{done.stderr}")
+
+    def test_a_block_edited_by_hand_is_shown(self):
+        name, text, said = next(fault for fault in PLANTED if fault[0] == "block edited by hand")
+        (self.tree / "README.md").write_text(text)
+        done = self.run_in_tree("docs", "--check")
+        self.assertEqual(1, done.returncode, done.stdout + done.stderr)
+        self.assertIn("-Hello Loops!\n+Hello Loop!\n", done.stdout)
+        self.assertTrue(done.stderr.startswith(said), done.stderr)
+        self.assertEqual(1, done.stderr.count("\n"), done.stderr)
 
     def test_update_writes_over_no_line_it_did_not_make(self):
         readme = self.tree / "README.md"
