@@ -146,42 +146,51 @@ class OutOfMemory:
         self.assertSameText(f"{self.program}: read error: {fact('ENOMEM')}\n", done.err,
                             "standard error")
 
+    unlimited = {}  # each program's answer to an input without a limit
+
+    def _answers_in(self, typed, memory):
+        """Whether the program answers `typed` in `memory` bytes of address
+        space as it does without a limit."""
+        try:
+            tried = run(self.me, typed, memory=memory)
+        except AssertionError:  # too little even to start
+            return False
+        key = (self.program, typed)
+        if key not in self.unlimited:
+            self.unlimited[key] = run(self.me, typed).out
+        return tried.status == 0 and tried.out == self.unlimited[key]
+
     def _least_memory_to_answer(self, typed):
         """The least address space, to a granule, in which the program
         answers `typed` as it does without a limit. The granule is well
         under the half of a numeral's length that the case below goes
         under it."""
         granule = 128 << 10
-        answer = run(self.me, typed).out
-
-        def answers_in(memory):
-            try:
-                tried = run(self.me, typed, memory=memory)
-            except AssertionError:  # too little even to start
-                return False
-            return tried.status == 0 and tried.out == answer
-
         # What a program needs to start differs from build to build: a
         # Debug build needs more than an optimised one.
         enough, too_little = 8 << 20, 0
-        while not answers_in(enough) and enough < 1 << 30:
+        while not self._answers_in(typed, enough) and enough < 1 << 30:
             too_little, enough = enough, 2 * enough
-        self.assertTrue(answers_in(enough), f"no answer in {enough} bytes")
+        self.assertTrue(self._answers_in(typed, enough), f"no answer in {enough} bytes")
         while enough - too_little > granule:
             middle = too_little + (enough - too_little) // 2
-            if answers_in(middle):
+            if self._answers_in(typed, middle):
                 enough = middle
             else:
                 too_little = middle
         return enough
 
-    # Memory runs out in the middle of a numeral longer than what the
+    # Memory runs out in the middle of a numeral longer than the memory the
     # program is given beyond what it takes to start.
     def test_out_of_memory_in_the_middle_of_a_numeral(self):
         self._skip_where_no_limit_holds()
         spare = 4 << 20
         numeral = spare * b"0" + b"30000"
-        done = run(self.me, numeral, memory=self._least_memory_to_answer("30000") + spare)
+        # An optimised build starts in so little; another is given what it
+        # takes to start, and as much again.
+        memory = spare if self._answers_in("30000", spare) else \
+            self._least_memory_to_answer("30000") + spare
+        done = run(self.me, numeral, memory=memory)
         self._expect_answer_or_read_error(numeral, done)
         if gnu_libc():
             self.assertEqual(1, done.status,
