@@ -64,7 +64,9 @@ class Hardened:
                 problems.append(f"does not use {need}")
         if fortified and names & {"printf", "fprintf", "sprintf", "snprintf", "vprintf"}:
             problems.append("imports an unfortified printf")
-        self.assertEqual([], problems, f"{self.program}: not hardened")
+        if problems:
+            self.fail(f"{self.program}: {', '.join(problems)}: the options that harden it are "
+                      "CMakeLists.txt's")
 
 
 for _name in harness.NAMES:

@@ -10,6 +10,7 @@ import dataclasses
 import difflib
 import os
 import pathlib
+import re
 import resource
 import select
 import signal
@@ -55,15 +56,14 @@ def test_name(program):
     return program.replace("-", "_")
 
 
-def _listed():
-    for line in (ROOT / "programs.txt").read_text().splitlines():
-        if line and not line.startswith("#"):
-            source, *modules = line.split()
-            yield pathlib.Path(source).stem, "tariff" in modules
-
-
-NAMES = [name for name, _ in _listed()]
-CALCULATORS = [name for name, calculator in _listed() if calculator]
+# Each program of programs.txt, and whether it is a calculator: built
+# against the tariff.
+LISTED = [(pathlib.Path(source).stem, "tariff" in modules)
+          for source, *modules in (line.split() for line in
+                                   (ROOT / "programs.txt").read_text().splitlines()
+                                   if line and not line.startswith("#"))]
+NAMES = [name for name, _ in LISTED]
+CALCULATORS = [name for name, calculator in LISTED if calculator]
 
 
 @dataclasses.dataclass
@@ -149,6 +149,13 @@ class Run:
 HUNG = {}
 
 
+def hung(program, how):
+    """Records that `program` did not end for `how` it was run, and the
+    failure that says so."""
+    HUNG[program.name] = how
+    return ProgramFailed(f"{program.name} did not end within {PATIENCE} s: ended by the test")
+
+
 def not_hung(program):
     if program.name in HUNG:
         raise ProgramFailed(f"{program.name} did not end within {PATIENCE} s in an earlier case "
@@ -182,9 +189,7 @@ def run(program, typed="", *, stdin=None, stdout=subprocess.PIPE, env=None, memo
                 preexec_fn=prepare if close or memory else None,
                 restore_signals=not sigpipe_ignored, timeout=PATIENCE)
         except subprocess.TimeoutExpired:
-            HUNG[program.name] = f"typed {typed_shown(typed)}"
-            raise ProgramFailed(f"{program.name} did not end within {PATIENCE} s: ended by the "
-                                "test") from None
+            raise hung(program, f"typed {typed_shown(typed)}") from None
         except OSError as error:
             raise ProgramFailed(f"cannot start {program.path}: {error.strerror}; "
                                 f"{BUILD_HINT}") from None
@@ -211,12 +216,14 @@ def ending(status):
 
 
 def shown(data):
-    """Bytes as a terminal shows them: UTF-8 as it is, a newline as "↵",
-    other control bytes and bytes that are no UTF-8 escaped."""
+    """Bytes as a terminal shows them: UTF-8 as it is, a newline as "↵", a
+    blank that ends a line as "␣", which a terminal would not show, other
+    control bytes and bytes that are no UTF-8 escaped."""
     text = as_bytes(data).decode(errors="backslashreplace")
     escaped = {"\n": "↵", "\t": "\\t", "\r": "\\r"}
-    return "".join(escaped.get(c, f"\\x{ord(c):02x}" if ord(c) < 0x20 or c == "\x7f" else c)
+    text = "".join(escaped.get(c, f"\\x{ord(c):02x}" if ord(c) < 0x20 or c == "\x7f" else c)
                    for c in text)
+    return re.sub(r" (?= *(↵|$))", "␣", text)
 
 
 def typed_shown(data):

@@ -47,13 +47,13 @@ class Session:
     output whenever it reads from a terminal."""
 
     def __init__(self, program, kind, errors=None):
+        harness.not_hung(program)
         if kind == "terminal":
             self.screen, theirs = pty.openpty()
             tty.setraw(theirs)
         else:
             self.screen, theirs = os.pipe()
         keyboard, self.keyboard = os.pipe()
-        harness.not_hung(program)
         self.program = program
         # Where the screen is a pipe whose reader leaves, the program's write
         # must fail rather than end it.
@@ -77,9 +77,7 @@ class Session:
         try:
             return self.child.wait(harness.PATIENCE)
         except subprocess.TimeoutExpired:
-            harness.HUNG[self.program.name] = "a session"
-            raise harness.ProgramFailed(f"{self.program.name} did not end within "
-                                        f"{harness.PATIENCE} s: ended by the test") from None
+            raise harness.hung(self.program, "a session") from None
 
     def __enter__(self):
         return self
@@ -104,7 +102,10 @@ class Prompt:
 
     def setUp(self):
         self.wrong = []
-        self.addCleanup(lambda: self.wrong and self.fail("\n".join(self.wrong)))
+
+    def _fail_if_wrong(self):
+        if self.wrong:
+            self.fail("\n".join(self.wrong))
 
     def test_prompt_appears_before_anything_is_typed(self):
         prompt = self.me.prompt.encode()
@@ -141,6 +142,7 @@ class Prompt:
                     problems.append(harness.differs("the answer after the prompt",
                                                     session.reply, shown[len(prompt):]))
                     self._report(session, kind, problems)
+        self._fail_if_wrong()
 
     # The screen goes away after the prompt has arrived: the terminal is
     # closed or the pipe's reader leaves. The answer is then lost, and that
@@ -168,6 +170,7 @@ class Prompt:
                     problems.append(harness.differs("with its screen gone, standard error",
                                                     expected, said))
                     self._report(session, kind, problems)
+        self._fail_if_wrong()
 
 
 class tax_sentence(Prompt, ProgramTest):
