@@ -66,7 +66,7 @@ PLANTED = [
     ("unknown marker", GOOD.replace("make:", "made:"),
      "docs: README.md:8: an end marker with no marker before it"),
     ("kind given too many words", GOOD.replace("session hello-loops", "sample 0 200"),
-     "docs: README.md:3: sample (): too many positional arguments"),
+     "docs: README.md:3: sample takes no words: too many positional arguments"),
     ("marker inside a sentence", GOOD.replace("<!-- make", "Its session: <!-- make"),
      "docs: README.md:3: not a marker"),
     ("end deleted", GOOD.replace("<!-- end -->\n", ""),
