@@ -120,13 +120,16 @@ def gnu_libc():
     return fact("gnu_libc") == "yes"
 
 
+_said = []  # what the run has said it does not check
+
+
 def unread_checked():
     """Whether a row's unread input can be checked: only the GNU C library
     leaves a shared input file's offset, at exit, just after what was read.
     Where it cannot, the rows pass on what they compare, and the run says
     so once."""
-    if not gnu_libc() and not _facts.get("said"):
-        _facts["said"] = "yes"
+    if not gnu_libc() and not _said:
+        _said.append("unread")
         print("harness: not checked in this run: the input each row leaves unread, which only "
               "the GNU C library shows", file=sys.stderr, flush=True)
     return gnu_libc()
